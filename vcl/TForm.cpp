@@ -1,0 +1,19 @@
+#include "vcl/TForm.h"
+
+TForm::TForm() : TControl(nullptr, new QWidget(nullptr, Qt::Window)) {
+    widget()->setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                             Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+}
+
+TForm::~TForm() {
+    // The widgets go first, while the controls whose handlers they might still call exist.
+    delete widget();
+}
+
+QString TForm::Caption() const { return widget()->windowTitle(); }
+
+void TForm::SetCaption(const QString& caption) { widget()->setWindowTitle(caption); }
+
+void TForm::SetFixedClientSize(int width, int height) { widget()->setFixedSize(width, height); }
+
+void TForm::Show() { widget()->show(); }
