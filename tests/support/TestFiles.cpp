@@ -1,0 +1,30 @@
+#include "support/TestFiles.h"
+#include <QFile>
+#include <QFileInfo>
+#include <gtest/gtest.h>
+
+TestFolder::TestFolder() { EXPECT_TRUE(dir_.isValid()); }
+
+QByteArray patternBytes(qint64 size, std::uint32_t seed) {
+    QByteArray bytes(size, Qt::Uninitialized);
+    std::uint32_t state = seed * 2654435761u + 12345u;
+    for (qint64 i = 0; i < size; ++i) {
+        state = state * 1664525u + 1013904223u; // a plain linear congruential sequence
+        bytes[i] = static_cast<char>(state >> 24);
+    }
+    return bytes;
+}
+
+QByteArray readFileBytes(const QString& path) {
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+    return file.readAll();
+}
+
+void writeFileBytes(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
+    ASSERT_EQ(file.write(bytes), bytes.size());
+}
+
+bool fileExists(const QString& path) { return QFileInfo::exists(path); }
