@@ -3,6 +3,7 @@
 #include "app/Unit1.h"
 #include "support/ScriptedModalUi.h"
 #include "support/TestFiles.h"
+#include <QRadioButton>
 #include <gtest/gtest.h>
 #include <memory>
 
