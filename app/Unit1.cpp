@@ -1,7 +1,6 @@
 #include "app/Unit1.h"
 #include "app/EditorState.h"
 #include "colour/PalettePresets.h"
-#include <QFont>
 
 namespace {
 
@@ -26,9 +25,7 @@ TLabel* label(TLabel* l, const QString& caption) {
 TForm1::TForm1(EditorState& state) : state_(state) {
     SetCaption(QStringLiteral("Vortigan [SMD] car graphics extractor"));
     SetFixedClientSize(440, 344);
-    QFont font(QStringLiteral("Tahoma"));
-    font.setPixelSize(11);
-    widget()->setFont(font);
+    SetFont(QStringLiteral("Tahoma"), 11);
 
     createControls();
     createComponents();

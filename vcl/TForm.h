@@ -16,6 +16,9 @@ class TForm : public TControl {
     // Fixes the client area: the window can be minimised, not resized or maximised.
     void SetFixedClientSize(int width, int height);
     void Show();
+    // The font of the form and all its controls, by character height in pixels. Where the family is missing,
+    // a sans-serif face of similar width stands in.
+    void SetFont(const QString& family, int pixelHeight);
 
     TNotifyEvent OnCreate;
 
