@@ -21,7 +21,7 @@ struct EditorState {
     PaletteColours customPalette = defaultCustomPalette;
     std::int32_t animStep = 0;
     // The sprite shown at each animation step: up from 0 to 12, then back down to 1 (drawn mirrored).
-    static constexpr std::array<std::int32_t, 24> animFrames = {0,  1,  2,  3,  4, 5, 6, 7, 8, 9, 10, 11,
+    static constexpr std::array<std::int32_t, 24> animFrames = {0,  1,  2,  3, 4, 5, 6, 7, 8, 9, 10, 11,
                                                                 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2,  1};
     CarBlock carBlock{};
     CarBlock undoBlock{};
@@ -29,10 +29,10 @@ struct EditorState {
 
     // Where the buffers came from, so that nothing is written back that was never read, and the undo copy
     // goes back where it was taken.
-    bool carBlockRead = false;           // carBlock holds the ROM's block at carBlockPosition
-    std::int64_t carBlockPosition = 0;   // where carBlock was read from or written to
-    std::int64_t undoPosition = 0;       // where undoBlock was taken from
-    CarBlock blockBeforeChange{};        // carBlock as read, kept while a change is being written
+    bool carBlockRead = false;         // carBlock holds the ROM's block at carBlockPosition
+    std::int64_t carBlockPosition = 0; // where carBlock was read from or written to
+    std::int64_t undoPosition = 0;     // where undoBlock was taken from
+    CarBlock blockBeforeChange{};      // carBlock as read, kept while a change is being written
     std::int64_t blockBeforeChangePosition = 0;
 
     // Records the outcome of a read or write of carBlock at position.

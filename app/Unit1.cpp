@@ -4,7 +4,8 @@
 
 namespace {
 
-template <class Control> Control* placed(Control* control, int left, int top, int width, int height, int tabOrder = -1) {
+template <class Control>
+Control* placed(Control* control, int left, int top, int width, int height, int tabOrder = -1) {
     control->SetBounds(left, top, width, height);
     control->SetTabOrder(tabOrder);
     return control;
@@ -42,8 +43,8 @@ void TForm1::createControls() {
 
     RadioGroupGFX = placed(make<TRadioGroup>("RadioGroupGFX", this), 2, 27, 104, 184, 2);
     RadioGroupGFX->SetCaption("car");
-    RadioGroupGFX->SetItems({"Kestrane", "Vollux", "Grimbor", "Tarrask", "Oskarel", "- Explosion", "? (7)", "? (8)",
-                             "? (9)", "? (10)"});
+    RadioGroupGFX->SetItems({"Kestrane", "Vollux", "Grimbor", "Tarrask", "Oskarel", "- Explosion", "? (7)",
+                             "? (8)", "? (9)", "? (10)"});
 
     Button2 = placed(button(make<TButton>("Button2", this), "Export ->"), 2, 240, 75, 25, 3);
     Button3 = placed(button(make<TButton>("Button3", this), "Import <-"), 2, 214, 59, 25, 4);
@@ -77,7 +78,8 @@ void TForm1::createControls() {
     RadioGroup1->SetCaption("palette:");
     RadioGroup1->SetItems({"black", "blue", "red", "green", "yellow", "import colors", "custom colors"});
     RadioGroup1->SetItemIndex(2);
-    ButtonSaveImage = placed(button(make<TButton>("ButtonSaveImage", this), "Save Image"), 316, 142, 87, 25, 8);
+    ButtonSaveImage =
+        placed(button(make<TButton>("ButtonSaveImage", this), "Save Image"), 316, 142, 87, 25, 8);
     ButtonSaveAllImages =
         placed(button(make<TButton>("ButtonSaveAllImages", this), "Save All Images"), 316, 169, 87, 25, 9);
     Button6 = placed(button(make<TButton>("Button6", this), "Change Offset"), 2, 303, 82, 25, 10);

@@ -9,7 +9,8 @@ namespace {
 constexpr std::array<std::uint8_t, 256> makeSnappedBytes() {
     std::array<std::uint8_t, 256> table{};
     for (int value = 0; value < 256; ++value)
-        table[value] = static_cast<std::uint8_t>(expandComponent(static_cast<std::uint8_t>(reduceComponent(value))));
+        table[value] =
+            static_cast<std::uint8_t>(expandComponent(static_cast<std::uint8_t>(reduceComponent(value))));
     return table;
 }
 

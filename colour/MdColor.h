@@ -33,7 +33,9 @@ class MdColor {
 std::int32_t roundHalfUp(float x);
 
 // Component 0..7 to its intensity (mdLevels).
-constexpr int expandComponent(std::uint8_t component) { return mdLevels[component & 7]; }
+constexpr int expandComponent(std::uint8_t component) {
+    return mdLevels[component & 7];
+}
 
 // Intensity to the nearest component; only the low 8 bits of value count.
 constexpr int reduceComponent(int value) {
@@ -56,11 +58,14 @@ constexpr MdColor fromTColor(TColor colour) {
 }
 
 constexpr TColor toTColor(MdColor md) {
-    return colourFromBytes(expandComponent(md.red()), expandComponent(md.green()), expandComponent(md.blue()));
+    return colourFromBytes(expandComponent(md.red()), expandComponent(md.green()),
+                           expandComponent(md.blue()));
 }
 
 // Snaps each channel of colour to the nearest Mega Drive intensity; bits 24-31 come back clear.
-constexpr TColor quantiseColour(TColor colour) { return toTColor(fromTColor(colour)); }
+constexpr TColor quantiseColour(TColor colour) {
+    return toTColor(fromTColor(colour));
+}
 
 // Snaps every pixel of bitmap to the Mega Drive colours in place; the bitmap becomes 24 bits a pixel.
 void reduceBitmapToMd(TBitmap& bitmap);

@@ -38,8 +38,22 @@ constexpr PaletteColours quantised(const PaletteColours& constants) {
 // Colours 4..14 are shared by presets 0..4; colours 1..3 and 15 give each its hue.
 constexpr std::array<Components, paletteSize> colouredPreset(Components c1, Components c2, Components c3,
                                                              Components c15) {
-    return {{{0, 0, 0}, c1, c2, c3, {2, 2, 2}, {1, 1, 1}, {0, 3, 2}, {0, 3, 2}, {0, 3, 2}, {0, 3, 2}, {0, 3, 2},
-             {7, 7, 7}, {5, 5, 5}, {2, 2, 2}, {0, 0, 0}, c15}};
+    return {{{0, 0, 0},
+             c1,
+             c2,
+             c3,
+             {2, 2, 2},
+             {1, 1, 1},
+             {0, 3, 2},
+             {0, 3, 2},
+             {0, 3, 2},
+             {0, 3, 2},
+             {0, 3, 2},
+             {7, 7, 7},
+             {5, 5, 5},
+             {2, 2, 2},
+             {0, 0, 0},
+             c15}};
 }
 } // namespace detail
 
@@ -51,8 +65,9 @@ constexpr std::array<PaletteColours, builtInPresetCount> presetColours = {
     detail::fromComponents(detail::colouredPreset({6, 1, 2}, {5, 0, 0}, {4, 0, 0}, {6, 0, 0})), // red
     detail::fromComponents(detail::colouredPreset({0, 5, 0}, {0, 3, 0}, {0, 1, 0}, {6, 0, 0})), // green
     detail::fromComponents(detail::colouredPreset({7, 6, 0}, {5, 3, 0}, {4, 1, 0}, {6, 0, 0})), // yellow
-    detail::quantised({0x008000, 0x0000FF, 0x0000AA, 0x000055, 0xE0E000, 0xE00000, 0x800080, 0x800080, 0x800080,
-                       0x800080, 0x800080, 0xE0E0E0, 0xA0A0A0, 0x404040, 0x000000, 0x00FFFF}), // import colors
+    detail::quantised({0x008000, 0x0000FF, 0x0000AA, 0x000055, 0xE0E000, 0xE00000, 0x800080, 0x800080,
+                       0x800080, 0x800080, 0x800080, 0xE0E0E0, 0xA0A0A0, 0x404040, 0x000000,
+                       0x00FFFF}), // import colors
 };
 
 // The custom palette every run starts with.

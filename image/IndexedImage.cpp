@@ -8,11 +8,15 @@ void storePixel(std::uint8_t* out, TColor colour) {
     out[2] = static_cast<std::uint8_t>(redOf(colour));
 }
 
-TColor loadPixel(const std::uint8_t* in) { return colourFromBytes(in[2], in[1], in[0]); }
+TColor loadPixel(const std::uint8_t* in) {
+    return colourFromBytes(in[2], in[1], in[0]);
+}
 
 } // namespace
 
-IndexedImage::IndexedImage() : pixels(1, 0) { bitmap.SetPixelFormat(pf24bit); }
+IndexedImage::IndexedImage() : pixels(1, 0) {
+    bitmap.SetPixelFormat(pf24bit);
+}
 
 TBitmap& IndexedImage::renderBitmap() {
     bitmap.SetWidth(width);

@@ -1,5 +1,5 @@
-#include "image/IndexedImage.h"
 #include "image/SpriteCodec.h"
+#include "image/IndexedImage.h"
 
 void IndexedImage::decodeSprite(const std::uint8_t* bytes) {
     if (imagePalette.colourCount() == 0)

@@ -28,7 +28,8 @@ void TForm1::startAnimation() {
     Timer1->SetEnabled(true);
     TrackBar1->SetEnabled(false);
     TrackBarTimerSpeed->SetEnabled(true);
-    for (TButton* button : {ButtonSaveImage, ButtonSaveAllImages, Button2, Button3, Button4, Button8, Button9})
+    for (TButton* button :
+         {ButtonSaveImage, ButtonSaveAllImages, Button2, Button3, Button4, Button8, Button9})
         button->SetEnabled(false);
 }
 
@@ -40,7 +41,8 @@ void TForm1::stopAnimation() {
     Timer1->SetEnabled(false);
     TrackBar1->SetEnabled(true);
     TrackBarTimerSpeed->SetEnabled(false);
-    for (TButton* button : {ButtonSaveImage, ButtonSaveAllImages, Button2, Button3, Button4, Button8, Button9})
+    for (TButton* button :
+         {ButtonSaveImage, ButtonSaveAllImages, Button2, Button3, Button4, Button8, Button9})
         button->SetEnabled(true);
     state_.mirrorPreview = false;
     refreshPreview();
@@ -50,7 +52,8 @@ void TForm1::Timer1Timer(TObject*) {
     state_.spriteIndex = EditorState::animFrames[state_.animStep];
     state_.mirrorPreview = state_.animStep > lastUnmirroredStep;
     refreshPreview();
-    state_.animStep = state_.animStep + 1 > 23 ? 0 : state_.animStep + 1;
+    const int nextStep = state_.animStep + 1;
+    state_.animStep = nextStep < static_cast<int>(EditorState::animFrames.size()) ? nextStep : 0;
 }
 
 void TForm1::TrackBarTimerSpeedChange(TObject*) {

@@ -10,7 +10,7 @@ struct EditorState;
 constexpr int carSlotCount = 10;
 constexpr int spritesPerCar = 45;
 constexpr int carBlockSize = spritesPerCar * spriteBytes; // 51840
-constexpr std::int32_t defaultFirstCarOffset = 0xBF500;  // 783616
+constexpr std::int32_t defaultFirstCarOffset = 0xBF500;   // 783616
 
 using CarBlock = std::array<std::uint8_t, carBlockSize>;
 

@@ -88,10 +88,10 @@ void TForm1::Button4Click(TObject*) {
 
 // Change Offset
 void TForm1::Button6Click(TObject*) {
-    const QString answer =
-        InputBox(QStringLiteral("First car Offset"),
-                 QStringLiteral("Enter offset of the first car:\n(Don't change this if you don't know what this is)"),
-                 IntToStr(state_.firstCarOffset));
+    const QString answer = InputBox(
+        QStringLiteral("First car Offset"),
+        QStringLiteral("Enter offset of the first car:\n(Don't change this if you don't know what this is)"),
+        IntToStr(state_.firstCarOffset));
     const std::int32_t offset = StrToInt(answer);
     state_.firstCarOffset = offset < 0 ? 0 : offset;
     refreshPreview();

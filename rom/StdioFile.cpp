@@ -7,7 +7,9 @@ StdioFile::StdioFile(const QString& path, const char* mode) {
         file_ = std::fopen(QFile::encodeName(path).constData(), mode);
 }
 
-StdioFile::~StdioFile() { close(); }
+StdioFile::~StdioFile() {
+    close();
+}
 
 bool StdioFile::seek(std::int64_t position) {
     if (!file_ || position < 0 || position > std::numeric_limits<std::int32_t>::max())

@@ -46,8 +46,8 @@ TEST_F(MainWindowTest, WindowIsFixedSizeWithMinimiseButNoMaximise) {
 
 TEST_F(MainWindowTest, EveryControlHasItsClassParentPlaceCaptionAndTabOrder) {
     TForm1& f = *form;
-    const QStringList cars{"Kestrane", "Vollux", "Grimbor", "Tarrask", "Oskarel", "- Explosion",
-                           "? (7)",    "? (8)",  "? (9)",   "? (10)"};
+    const QStringList cars{"Kestrane",    "Vollux", "Grimbor", "Tarrask", "Oskarel",
+                           "- Explosion", "? (7)",  "? (8)",   "? (9)",   "? (10)"};
     const QStringList palettes{"black", "blue", "red", "green", "yellow", "import colors", "custom colors"};
     const std::vector<ControlRow> rows = {
         {"Label1", f.Label1, typeid(TLabel), &f, 2, 8, 44, 13, -1, "ROM file:", {}},
@@ -61,14 +61,45 @@ TEST_F(MainWindowTest, EveryControlHasItsClassParentPlaceCaptionAndTabOrder) {
         {"PaintBox1", f.PaintBox1, typeid(TPaintBox), f.GroupBox1, 8, 15, 192, 192, -1, "", {}},
         {"speed", f.speed, typeid(TLabel), f.GroupBox1, 165, 258, 29, 13, -1, "speed", {}},
         {"TrackBar1", f.TrackBar1, typeid(TTrackBar), f.GroupBox1, 0, 213, 187, 28, 0, "", {}},
-        {"RadioGroup2", f.RadioGroup2, typeid(TRadioGroup), f.GroupBox1, 8, 240, 80, 31, 1, "Animation", {"off", "on"}},
-        {"TrackBarTimerSpeed", f.TrackBarTimerSpeed, typeid(TTrackBar), f.GroupBox1, 1, 273, 202, 45, 2, "", {}, false},
+        {"RadioGroup2",
+         f.RadioGroup2,
+         typeid(TRadioGroup),
+         f.GroupBox1,
+         8,
+         240,
+         80,
+         31,
+         1,
+         "Animation",
+         {"off", "on"}},
+        {"TrackBarTimerSpeed",
+         f.TrackBarTimerSpeed,
+         typeid(TTrackBar),
+         f.GroupBox1,
+         1,
+         273,
+         202,
+         45,
+         2,
+         "",
+         {},
+         false},
         {"Button5", f.Button5, typeid(TButton), f.GroupBox1, 90, 245, 37, 18, 3, "Up", {}, true, false},
         {"Button7", f.Button7, typeid(TButton), f.GroupBox1, 126, 245, 37, 18, 4, "Down", {}, true, false},
         {"Button4", f.Button4, typeid(TButton), &f, 63, 217, 43, 19, 6, "Undo", {}},
         {"RadioGroup1", f.RadioGroup1, typeid(TRadioGroup), &f, 316, 27, 120, 109, 7, "palette:", palettes},
         {"ButtonSaveImage", f.ButtonSaveImage, typeid(TButton), &f, 316, 142, 87, 25, 8, "Save Image", {}},
-        {"ButtonSaveAllImages", f.ButtonSaveAllImages, typeid(TButton), &f, 316, 169, 87, 25, 9, "Save All Images", {}},
+        {"ButtonSaveAllImages",
+         f.ButtonSaveAllImages,
+         typeid(TButton),
+         &f,
+         316,
+         169,
+         87,
+         25,
+         9,
+         "Save All Images",
+         {}},
         {"Button6", f.Button6, typeid(TButton), &f, 2, 303, 82, 25, 10, "Change Offset", {}},
         {"Button8", f.Button8, typeid(TButton), &f, 316, 209, 87, 25, 11, "Open Image", {}},
         {"Button9", f.Button9, typeid(TButton), &f, 316, 235, 87, 25, 12, "Open All Images", {}},
@@ -105,11 +136,16 @@ TEST_F(MainWindowTest, EveryControlHasItsClassParentPlaceCaptionAndTabOrder) {
 // Tab moves through the focusable controls of each parent in their tab order.
 TEST_F(MainWindowTest, FocusChainFollowsTabOrder) {
     TForm1& f = *form;
-    const std::vector<TControl*> expected = {f.Edit1,   f.Button1,     f.RadioGroupGFX,      f.Button2,
-                                             f.Button3, f.TrackBar1,   f.RadioGroup2,        f.TrackBarTimerSpeed,
-                                             f.Button5, f.Button7,     f.Button4,            f.RadioGroup1,
-                                             f.ButtonSaveImage, f.ButtonSaveAllImages, f.Button6, f.Button8,
-                                             f.Button9, f.Button10,    f.Button11};
+    const std::vector<TControl*> expected = {f.Edit1,           f.Button1,
+                                             f.RadioGroupGFX,   f.Button2,
+                                             f.Button3,         f.TrackBar1,
+                                             f.RadioGroup2,     f.TrackBarTimerSpeed,
+                                             f.Button5,         f.Button7,
+                                             f.Button4,         f.RadioGroup1,
+                                             f.ButtonSaveImage, f.ButtonSaveAllImages,
+                                             f.Button6,         f.Button8,
+                                             f.Button9,         f.Button10,
+                                             f.Button11};
     auto ownerOf = [&](QWidget* w) -> TControl* {
         for (TControl* c : expected)
             if (c->widget() == w || c->widget()->isAncestorOf(w))

@@ -82,18 +82,21 @@ class PreviewTest : public FormFixture {
         IndexedImage expected;
         installPalettePreset(expected.imagePalette, form->RadioGroup1->ItemIndex(), state->customPalette);
         const QByteArray block = romBlock(rom, state->carIndex);
-        expected.decodeSprite(reinterpret_cast<const std::uint8_t*>(block.constData()) + sprite * spriteBytes);
+        expected.decodeSprite(reinterpret_cast<const std::uint8_t*>(block.constData()) +
+                              sprite * spriteBytes);
         const QImage sprite48 = expected.renderBitmap().image();
         const QImage& shown = form->PaintBox1->surface().image();
         for (int y = 0; y < 192; ++y)
             for (int x = 0; x < 192; ++x) {
                 const int sx = mirrored ? 47 - x / 4 : x / 4;
-                ASSERT_EQ(shown.pixel(x, y), sprite48.pixel(sx, y / 4)) << "sprite " << sprite << " at " << x << "," << y;
+                ASSERT_EQ(shown.pixel(x, y), sprite48.pixel(sx, y / 4))
+                    << "sprite " << sprite << " at " << x << "," << y;
             }
     }
     std::vector<TControl*> lockedWhileAnimating() {
         TForm1& f = *form;
-        return {f.TrackBar1, f.ButtonSaveImage, f.ButtonSaveAllImages, f.Button2, f.Button3, f.Button4, f.Button8, f.Button9};
+        return {f.TrackBar1, f.ButtonSaveImage, f.ButtonSaveAllImages, f.Button2, f.Button3, f.Button4,
+                f.Button8,   f.Button9};
     }
     void expectAnimationControls(bool running) {
         for (TControl* control : lockedWhileAnimating())
@@ -101,10 +104,11 @@ class PreviewTest : public FormFixture {
         EXPECT_EQ(form->TrackBarTimerSpeed->Enabled(), running);
         EXPECT_EQ(form->Timer1->Enabled(), running);
         EXPECT_EQ(state->animating, running);
-        for (TControl* control : {static_cast<TControl*>(form->Button1), static_cast<TControl*>(form->RadioGroupGFX),
-                                  static_cast<TControl*>(form->Button6), static_cast<TControl*>(form->RadioGroup1),
-                                  static_cast<TControl*>(form->Button10), static_cast<TControl*>(form->Button11),
-                                  static_cast<TControl*>(form->RadioGroup2)})
+        for (TControl* control :
+             {static_cast<TControl*>(form->Button1), static_cast<TControl*>(form->RadioGroupGFX),
+              static_cast<TControl*>(form->Button6), static_cast<TControl*>(form->RadioGroup1),
+              static_cast<TControl*>(form->Button10), static_cast<TControl*>(form->Button11),
+              static_cast<TControl*>(form->RadioGroup2)})
             EXPECT_TRUE(control->Enabled()) << control->Name.toStdString();
     }
     void animation(bool on) { form->RadioGroup2->button(on ? 1 : 0)->click(); }
@@ -141,7 +145,8 @@ TEST_F(PreviewTest, OneTurnIsTwentyFourTicksWithAMirroredReturn) {
     form->TrackBar1->SetPosition(30);
     animation(true);
     expectAnimationControls(true);
-    const std::vector<int> sprites = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0};
+    const std::vector<int> sprites = {0,  1,  2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12,
+                                      11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1,  0};
     for (int tick = 0; tick < 25; ++tick) {
         SCOPED_TRACE(tick);
         form->Timer1->Tick();

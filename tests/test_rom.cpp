@@ -18,9 +18,13 @@ QByteArray withBlock(QByteArray rom, qint64 position, const QByteArray& block) {
     return rom;
 }
 
-qint64 blockAt(int car, qint64 firstCarOffset = defaultFirstCarOffset) { return firstCarOffset + qint64(car) * carBlockSize; }
+qint64 blockAt(int car, qint64 firstCarOffset = defaultFirstCarOffset) {
+    return firstCarOffset + qint64(car) * carBlockSize;
+}
 
-QByteArray bytesOf(const CarBlock& block) { return QByteArray(reinterpret_cast<const char*>(block.data()), carBlockSize); }
+QByteArray bytesOf(const CarBlock& block) {
+    return QByteArray(reinterpret_cast<const char*>(block.data()), carBlockSize);
+}
 
 } // namespace
 
@@ -129,7 +133,8 @@ TEST_F(CarBlockStoreTest, ImportReplacesOnlyTheCurrentBlock) {
         const char* name;
         qint64 fileSize;
     };
-    for (const Case& c : {Case{"whole block", carBlockSize}, Case{"short file", 1000}, Case{"long file", carBlockSize + 777}}) {
+    for (const Case& c : {Case{"whole block", carBlockSize}, Case{"short file", 1000},
+                          Case{"long file", carBlockSize + 777}}) {
         SCOPED_TRACE(c.name);
         writeFileBytes(rom, original);
         browseRom(rom);
@@ -314,7 +319,8 @@ TEST_F(CarBlockStoreTest, ChangeOffsetAsksWithTheCurrentOffsetAndMovesThePreview
     changeOffset("1000");
     ASSERT_EQ(ui.shown.size(), 1u);
     EXPECT_EQ(ui.shown[0].caption, "First car Offset");
-    EXPECT_EQ(ui.shown[0].text, "Enter offset of the first car:\n(Don't change this if you don't know what this is)");
+    EXPECT_EQ(ui.shown[0].text,
+              "Enter offset of the first car:\n(Don't change this if you don't know what this is)");
     EXPECT_EQ(ui.shown[0].value, "783616");
     EXPECT_EQ(bytesOf(state->carBlock), original.mid(1000, carBlockSize));
 

@@ -112,10 +112,21 @@ TEST(HandlerFailures, ExceptionsOfOtherKindsAreShownToo) {
 }
 
 TEST(StrToIntConversion, AcceptsDecimalAndHexadecimalWithSignsAndLeadingBlanks) {
-    const std::vector<std::pair<QString, std::int32_t>> good = {
-        {"783616", 783616}, {"$BF500", 783616}, {"$bf500", 783616}, {"xBF500", 783616}, {"XBF500", 783616},
-        {"0xBF500", 783616}, {"0XbF500", 783616}, {"  42", 42}, {"-5", -5}, {"+7", 7}, {"-$10", -16},
-        {"2147483647", 2147483647}, {"-2147483648", INT32_MIN}, {"$7FFFFFFF", 2147483647}, {"007", 7}};
+    const std::vector<std::pair<QString, std::int32_t>> good = {{"783616", 783616},
+                                                                {"$BF500", 783616},
+                                                                {"$bf500", 783616},
+                                                                {"xBF500", 783616},
+                                                                {"XBF500", 783616},
+                                                                {"0xBF500", 783616},
+                                                                {"0XbF500", 783616},
+                                                                {"  42", 42},
+                                                                {"-5", -5},
+                                                                {"+7", 7},
+                                                                {"-$10", -16},
+                                                                {"2147483647", 2147483647},
+                                                                {"-2147483648", INT32_MIN},
+                                                                {"$7FFFFFFF", 2147483647},
+                                                                {"007", 7}};
     for (const auto& [text, value] : good) {
         SCOPED_TRACE(text.toStdString());
         EXPECT_EQ(StrToInt(text), value);
@@ -123,8 +134,8 @@ TEST(StrToIntConversion, AcceptsDecimalAndHexadecimalWithSignsAndLeadingBlanks) 
 }
 
 TEST(StrToIntConversion, RejectsEverythingElseWithTheInvalidIntegerMessage) {
-    const QStringList bad = {"abc", "", " ", "12 ", "1.5", "$", "0x", "--1", "2147483648", "-2147483649",
-                             "$100000000", "12abc", "$G1", "1e3"};
+    const QStringList bad = {"abc", "",           " ",           "12 ",        "1.5",   "$",   "0x",
+                             "--1", "2147483648", "-2147483649", "$100000000", "12abc", "$G1", "1e3"};
     for (const QString& text : bad) {
         SCOPED_TRACE(text.toStdString());
         try {
@@ -145,7 +156,7 @@ TEST(Bitmaps, NewBitmapIsEmptyTwentyFourBitAndResizingKeepsPixels) {
     bitmap.SetHeight(2);
     ASSERT_EQ(bitmap.image().format(), QImage::Format_BGR888);
     EXPECT_EQ(bitmap.ScanLine(1) - bitmap.ScanLine(0), bitmap.image().bytesPerLine()); // padded rows
-    EXPECT_EQ(bitmap.image().pixel(48, 1), qRgb(0, 0, 0));                              // new pixels are black
+    EXPECT_EQ(bitmap.image().pixel(48, 1), qRgb(0, 0, 0));                             // new pixels are black
     std::uint8_t* row = bitmap.ScanLine(1);
     row[0] = 0x10; // blue
     row[1] = 0x20; // green

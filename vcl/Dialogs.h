@@ -16,7 +16,8 @@ class TOpenDialog : public TObject {
     FileDialogRequest request() const;
 
   protected:
-    TOpenDialog(FileDialogRequest::Kind kind, bool picturePreview) : kind_(kind), picturePreview_(picturePreview) {}
+    TOpenDialog(FileDialogRequest::Kind kind, bool picturePreview)
+        : kind_(kind), picturePreview_(picturePreview) {}
 
   public:
     TOpenDialog() : TOpenDialog(FileDialogRequest::Open, false) {}

@@ -16,7 +16,9 @@ ModalUi* setModalUi(ModalUi* ui) {
     return previous;
 }
 
-void ShowMessage(const QString& text) { modalUi().showMessage(text); }
+void ShowMessage(const QString& text) {
+    modalUi().showMessage(text);
+}
 
 QString InputBox(const QString& caption, const QString& prompt, const QString& value) {
     return modalUi().askText(caption, prompt, value).value_or(value);

@@ -40,7 +40,8 @@ class ModalUi {
     // A message box with one OK button.
     virtual void showMessage(const QString& text) = 0;
     // The text entered, or nothing when the box was cancelled.
-    virtual std::optional<QString> askText(const QString& caption, const QString& prompt, const QString& value) = 0;
+    virtual std::optional<QString> askText(const QString& caption, const QString& prompt,
+                                           const QString& value) = 0;
     // The error box for an exception that escaped a handler.
     virtual void showError(const QString& message) = 0;
 };

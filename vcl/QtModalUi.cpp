@@ -7,15 +7,22 @@
 QStringList qtNameFilters(const QString& filter) {
     const QStringList parts = filter.split(QLatin1Char('|'));
     QStringList filters;
-    for (int i = 0; i + 1 < parts.size(); i += 2)
-        filters << QStringLiteral("%1 (%2)").arg(parts[i], QString(parts[i + 1]).replace(QLatin1Char(';'), QLatin1Char(' ')));
+    for (int i = 0; i + 1 < parts.size(); i += 2) {
+        QStringList patterns = parts[i + 1].split(QLatin1Char(';'));
+        for (QString& pattern : patterns)
+            if (pattern == QLatin1String("*.*"))
+                pattern = QStringLiteral("*"); // every file, also those without an extension
+        filters << QStringLiteral("%1 (%2)").arg(parts[i], patterns.join(QLatin1Char(' ')));
+    }
     return filters;
 }
 
 std::optional<QString> QtModalUi::chooseFile(const FileDialogRequest& request) {
     QFileDialog dialog(QApplication::activeWindow());
-    dialog.setAcceptMode(request.kind == FileDialogRequest::Save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-    const bool mustExist = request.kind == FileDialogRequest::Open && request.options.contains(ofFileMustExist);
+    dialog.setAcceptMode(request.kind == FileDialogRequest::Save ? QFileDialog::AcceptSave
+                                                                 : QFileDialog::AcceptOpen);
+    const bool mustExist =
+        request.kind == FileDialogRequest::Open && request.options.contains(ofFileMustExist);
     dialog.setFileMode(mustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
     if (!request.options.contains(ofOverwritePrompt))
         dialog.setOption(QFileDialog::DontConfirmOverwrite);
@@ -35,10 +42,11 @@ void QtModalUi::showMessage(const QString& text) {
     box.exec();
 }
 
-std::optional<QString> QtModalUi::askText(const QString& caption, const QString& prompt, const QString& value) {
+std::optional<QString> QtModalUi::askText(const QString& caption, const QString& prompt,
+                                          const QString& value) {
     bool accepted = false;
-    const QString text =
-        QInputDialog::getText(QApplication::activeWindow(), caption, prompt, QLineEdit::Normal, value, &accepted);
+    const QString text = QInputDialog::getText(QApplication::activeWindow(), caption, prompt,
+                                               QLineEdit::Normal, value, &accepted);
     if (!accepted)
         return std::nullopt;
     return text;

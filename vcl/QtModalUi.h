@@ -7,7 +7,8 @@ class QtModalUi : public ModalUi {
   public:
     std::optional<QString> chooseFile(const FileDialogRequest& request) override;
     void showMessage(const QString& text) override;
-    std::optional<QString> askText(const QString& caption, const QString& prompt, const QString& value) override;
+    std::optional<QString> askText(const QString& caption, const QString& prompt,
+                                   const QString& value) override;
     void showError(const QString& message) override;
 };
 

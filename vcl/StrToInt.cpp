@@ -17,7 +17,9 @@ int digitValue(QChar c, int base) {
 } // namespace
 
 std::int32_t StrToInt(const QString& text) {
-    const auto invalid = [&] { return EConvertError(QStringLiteral("'%1' is not a valid integer value").arg(text)); };
+    const auto invalid = [&] {
+        return EConvertError(QStringLiteral("'%1' is not a valid integer value").arg(text));
+    };
     int at = 0;
     while (at < text.size() && text[at] == QLatin1Char(' '))
         ++at;
@@ -52,4 +54,6 @@ std::int32_t StrToInt(const QString& text) {
     return static_cast<std::int32_t>(negative ? -value : value);
 }
 
-QString IntToStr(std::int64_t value) { return QString::number(value); }
+QString IntToStr(std::int64_t value) {
+    return QString::number(value);
+}

@@ -20,4 +20,6 @@ void TApplication::Run() {
     QApplication::exec();
 }
 
-void TApplication::ShowException(const Exception& e) { modalUi().showError(e.Message()); }
+void TApplication::ShowException(const Exception& e) {
+    modalUi().showError(e.Message());
+}

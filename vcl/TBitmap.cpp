@@ -27,9 +27,13 @@ QImage::Format qtFormatOf(TPixelFormat format, QImage::Format current) {
 
 TBitmap::TBitmap() : canvas_(*this) {}
 
-void TBitmap::SetWidth(int width) { SetSize(width, height_); }
+void TBitmap::SetWidth(int width) {
+    SetSize(width, height_);
+}
 
-void TBitmap::SetHeight(int height) { SetSize(width_, height); }
+void TBitmap::SetHeight(int height) {
+    SetSize(width_, height);
+}
 
 void TBitmap::SetSize(int width, int height) {
     width = std::max(width, 0);
@@ -43,7 +47,8 @@ void TBitmap::reallocate(int width, int height) {
     if (width > 0 && height > 0) {
         resized = QImage(width, height, format_);
         if (resized.isNull())
-            throw Exception(QStringLiteral("Not enough memory for a picture of %1 x %2 pixels").arg(width).arg(height));
+            throw Exception(
+                QStringLiteral("Not enough memory for a picture of %1 x %2 pixels").arg(width).arg(height));
         if (format_ == QImage::Format_Indexed8)
             resized.setColorTable(image_.isNull() ? QList<QRgb>{qRgb(0, 0, 0)} : image_.colorTable());
         resized.fill(0);
@@ -124,6 +129,10 @@ void TBitmap::setImage(const QImage& image) {
         format_ = image.format();
 }
 
-void TBitmap::LoadFromFile(const QString& fileName) { setImage(readPictureFile(fileName)); }
+void TBitmap::LoadFromFile(const QString& fileName) {
+    setImage(readPictureFile(fileName));
+}
 
-void TBitmap::SaveToFile(const QString& fileName) const { writeBmpFile(image_, fileName); }
+void TBitmap::SaveToFile(const QString& fileName) const {
+    writeBmpFile(image_, fileName);
+}

@@ -18,7 +18,9 @@ QImage inFormatOf(const QImage& source, const QImage& target) {
     return converted;
 }
 
-bool copiesBytewise(const QImage& image) { return image.depth() % 8 == 0; }
+bool copiesBytewise(const QImage& image) {
+    return image.depth() % 8 == 0;
+}
 
 // Nearest-neighbour stretch of source (already in target's format) into dest of target, clipped to target.
 void stretchRows(const QImage& source, QImage& target, const TRect& dest) {
@@ -66,7 +68,8 @@ void stretchRows(const QImage& source, QImage& target, const TRect& dest) {
 
 } // namespace
 
-TCanvas::TCanvas(TBitmap& target, std::function<void()> changed) : target_(target), changed_(std::move(changed)) {}
+TCanvas::TCanvas(TBitmap& target, std::function<void()> changed)
+    : target_(target), changed_(std::move(changed)) {}
 
 void TCanvas::Draw(int x, int y, const TBitmap& picture) {
     StretchDraw(Rect(x, y, x + picture.Width(), y + picture.Height()), picture);

@@ -14,7 +14,9 @@ struct TRect {
     int Height() const { return Bottom - Top; }
 };
 
-inline TRect Rect(int left, int top, int right, int bottom) { return TRect{left, top, right, bottom}; }
+inline TRect Rect(int left, int top, int right, int bottom) {
+    return TRect{left, top, right, bottom};
+}
 
 // The drawing surface of a bitmap. Copies work on whole rows; a stretch replicates pixels (nearest
 // neighbour), never smooths. changed, when given, runs after every drawing call (a paint box uses it to

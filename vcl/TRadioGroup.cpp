@@ -7,7 +7,8 @@ namespace {
 constexpr int captionTextHeight = 13; // text height of the form's font at 96 pixels per inch
 }
 
-TRadioGroup::TRadioGroup(TControl* parent) : TControl(parent, new QGroupBox), group_(new QButtonGroup(widget())) {
+TRadioGroup::TRadioGroup(TControl* parent)
+    : TControl(parent, new QGroupBox), group_(new QButtonGroup(widget())) {
     QObject::connect(group_, &QButtonGroup::idClicked, widget(), [this](int id) {
         if (id != itemIndex_) {
             itemIndex_ = id;
@@ -16,9 +17,13 @@ TRadioGroup::TRadioGroup(TControl* parent) : TControl(parent, new QGroupBox), gr
     });
 }
 
-QString TRadioGroup::Caption() const { return static_cast<QGroupBox*>(widget())->title(); }
+QString TRadioGroup::Caption() const {
+    return static_cast<QGroupBox*>(widget())->title();
+}
 
-void TRadioGroup::SetCaption(const QString& caption) { static_cast<QGroupBox*>(widget())->setTitle(caption); }
+void TRadioGroup::SetCaption(const QString& caption) {
+    static_cast<QGroupBox*>(widget())->setTitle(caption);
+}
 
 void TRadioGroup::SetItems(const QStringList& items) {
     for (QRadioButton* button : buttons_)

@@ -6,7 +6,9 @@ TTimer::TTimer() : timer_(new QTimer) {
     QObject::connect(timer_, &QTimer::timeout, timer_, [this] { Tick(); });
 }
 
-TTimer::~TTimer() { delete timer_; }
+TTimer::~TTimer() {
+    delete timer_;
+}
 
 void TTimer::SetEnabled(bool enabled) {
     enabled_ = enabled;

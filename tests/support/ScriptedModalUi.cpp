@@ -2,7 +2,9 @@
 
 ScriptedModalUi::ScriptedModalUi() : previous_(setModalUi(this)) {}
 
-ScriptedModalUi::~ScriptedModalUi() { setModalUi(previous_); }
+ScriptedModalUi::~ScriptedModalUi() {
+    setModalUi(previous_);
+}
 
 QStringList ScriptedModalUi::texts(Shown::Kind kind) const {
     QStringList result;
@@ -45,7 +47,8 @@ void ScriptedModalUi::showMessage(const QString& text) {
         whileOpen();
 }
 
-std::optional<QString> ScriptedModalUi::askText(const QString& caption, const QString& prompt, const QString& value) {
+std::optional<QString> ScriptedModalUi::askText(const QString& caption, const QString& prompt,
+                                                const QString& value) {
     shown.push_back({Shown::Input, prompt, caption, value, {}});
     return next(textAnswers);
 }

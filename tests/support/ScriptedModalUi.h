@@ -23,9 +23,9 @@ class ScriptedModalUi : public ModalUi {
 
     struct Shown {
         enum Kind { FileDialog, Message, Input, Error } kind;
-        QString text; // message or error text; input box prompt
+        QString text;    // message or error text; input box prompt
         QString caption; // input box caption
-        QString value; // input box default answer
+        QString value;   // input box default answer
         FileDialogRequest request;
     };
     std::vector<Shown> shown;
@@ -38,7 +38,8 @@ class ScriptedModalUi : public ModalUi {
 
     std::optional<QString> chooseFile(const FileDialogRequest& request) override;
     void showMessage(const QString& text) override;
-    std::optional<QString> askText(const QString& caption, const QString& prompt, const QString& value) override;
+    std::optional<QString> askText(const QString& caption, const QString& prompt,
+                                   const QString& value) override;
     void showError(const QString& message) override;
 
   private:

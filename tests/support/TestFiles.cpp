@@ -3,7 +3,9 @@
 #include <QFileInfo>
 #include <gtest/gtest.h>
 
-TestFolder::TestFolder() { EXPECT_TRUE(dir_.isValid()); }
+TestFolder::TestFolder() {
+    EXPECT_TRUE(dir_.isValid());
+}
 
 QByteArray patternBytes(qint64 size, std::uint32_t seed) {
     QByteArray bytes(size, Qt::Uninitialized);
@@ -27,4 +29,6 @@ void writeFileBytes(const QString& path, const QByteArray& bytes) {
     ASSERT_EQ(file.write(bytes), bytes.size());
 }
 
-bool fileExists(const QString& path) { return QFileInfo::exists(path); }
+bool fileExists(const QString& path) {
+    return QFileInfo::exists(path);
+}
