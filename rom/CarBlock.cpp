@@ -24,7 +24,8 @@ bool readBlockFile(const QString& path, CarBlock& block) {
 
 bool writeBlockFile(const QString& path, const CarBlock& block) {
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    // Unbuffered, so that the count written is what reached the file and a short write is seen here.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return false;
     const auto size = static_cast<qint64>(block.size());
     if (file.write(reinterpret_cast<const char*>(block.data()), size) != size) {

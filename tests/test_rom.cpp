@@ -1,6 +1,7 @@
 // The car block store, checked as bytes on disk: choosing the ROM and the car, export, import, undo and
 // the first car's offset, with the failures that must leave files as they were.
 #include "support/FormFixture.h"
+#include <QDir>
 #include <QFile>
 #include <csignal>
 #include <functional>
@@ -115,6 +116,23 @@ TEST_F(CarBlockStoreTest, ExportThatCannotReadTheRomLeavesAnExistingTargetUntouc
     exportTo(target);
     EXPECT_EQ(ui.messages(), QStringList{error});
     EXPECT_EQ(readFileBytes(target), QByteArray("work the user wants to keep"));
+}
+
+TEST_F(CarBlockStoreTest, ExportThatCannotBeWrittenInFullLeavesTheTargetAsItWas) {
+    const QString target = folder.path("precious.bin");
+    writeFileBytes(target, "work the user wants to keep");
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit saved{};
+    getrlimit(RLIMIT_FSIZE, &saved);
+    rlimit limit = saved;
+    limit.rlim_cur = carBlockSize / 2; // the disk fills up halfway through the block
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+    exportTo(target);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    EXPECT_EQ(ui.messages(), QStringList{error});
+    EXPECT_EQ(readFileBytes(target), QByteArray("work the user wants to keep"));
+    const QStringList expectedFiles{"game.bin", "precious.bin"}; // no half-written leftovers
+    EXPECT_EQ(QDir(folder.path(".")).entryList(QDir::Files), expectedFiles);
 }
 
 TEST_F(CarBlockStoreTest, ExportIntoAMissingFolderSaysError) {
