@@ -7,6 +7,7 @@
 #include "vcl/TTimer.h"
 #include "vcl/TTrackBar.h"
 #include <cstdint>
+#include <functional>
 
 struct EditorState;
 class TBitmap;
@@ -87,6 +88,9 @@ class TForm1 : public TForm {
     void createControls();
     void createComponents();
     void bindEvents();
+    // Reads the chosen picture, which must be width x height, snaps it to the console's colours, has
+    // encodeSprites put its sprites into carBlock, and writes the block with undo.
+    void importPicture(int width, int height, const std::function<void(TBitmap&)>& encodeSprites);
     // Writes carBlock at position and reports; true when the write completed.
     bool writeCarBlockAt(std::int64_t position);
 

@@ -6,29 +6,18 @@
 #include "rom/CarBlock.h"
 #include "vcl/ModalUi.h"
 
-namespace {
-
-// Loads the chosen picture; false (after saying why) when it has the wrong size.
-bool loadPictureOfSize(TBitmap& picture, const QString& fileName, int width, int height) {
-    picture.LoadFromFile(fileName);
-    if (picture.Width() == width && picture.Height() == height)
-        return true;
-    ShowMessage(QStringLiteral("Wrong image size!\n(should be %1x%2 pixels)").arg(width).arg(height));
-    return false;
-}
-
-} // namespace
-
-void TForm1::Button8Click(TObject*) {
+void TForm1::importPicture(int width, int height, const std::function<void(TBitmap&)>& encodeSprites) {
     if (!state_.romLoaded || !OpenPictureDialog1->Execute())
         return;
     TBitmap picture;
-    if (!loadPictureOfSize(picture, OpenPictureDialog1->FileName, spriteSide, spriteSide))
+    picture.LoadFromFile(OpenPictureDialog1->FileName);
+    if (picture.Width() != width || picture.Height() != height) {
+        ShowMessage(QStringLiteral("Wrong image size!\n(should be %1x%2 pixels)").arg(width).arg(height));
         return;
+    }
     reduceBitmapToMd(picture);
     if (state_.keepBlockBeforeChange(carBlockOffset(state_.firstCarOffset, state_.carIndex))) {
-        state_.workImage.fromBitmap(picture, 0);
-        state_.workImage.encodeSprite(state_.carBlock.data() + state_.spriteIndex * spriteBytes);
+        encodeSprites(picture);
         writeCarBlock(true);
     } else {
         ShowMessage(QStringLiteral("Error!")); // the ROM's block could not be read: nothing is written
@@ -36,14 +25,15 @@ void TForm1::Button8Click(TObject*) {
     refreshPreview();
 }
 
+void TForm1::Button8Click(TObject*) {
+    importPicture(spriteSide, spriteSide, [this](TBitmap& sprite) {
+        state_.workImage.fromBitmap(sprite, 0);
+        state_.workImage.encodeSprite(state_.carBlock.data() + state_.spriteIndex * spriteBytes);
+    });
+}
+
 void TForm1::Button9Click(TObject*) {
-    if (!state_.romLoaded || !OpenPictureDialog1->Execute())
-        return;
-    TBitmap sheet;
-    if (!loadPictureOfSize(sheet, OpenPictureDialog1->FileName, sheetWidth, sheetHeight))
-        return;
-    reduceBitmapToMd(sheet);
-    if (state_.keepBlockBeforeChange(carBlockOffset(state_.firstCarOffset, state_.carIndex))) {
+    importPicture(sheetWidth, sheetHeight, [this](TBitmap& sheet) {
         TBitmap cell;
         cell.SetWidth(spriteSide);
         cell.SetHeight(spriteSide);
@@ -54,9 +44,5 @@ void TForm1::Button9Click(TObject*) {
             state_.workImage.fromBitmap(cell, 0);
             state_.workImage.encodeSprite(state_.carBlock.data() + i * spriteBytes);
         }
-        writeCarBlock(true);
-    } else {
-        ShowMessage(QStringLiteral("Error!"));
-    }
-    refreshPreview();
+    });
 }
