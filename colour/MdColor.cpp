@@ -1,4 +1,5 @@
 #include "colour/MdColor.h"
+#include "vcl/Exception.h"
 #include "vcl/TBitmap.h"
 #include <cmath>
 
@@ -32,6 +33,26 @@ MdColor fromLevels(float red, float green, float blue) {
 }
 
 void reduceBitmapToMd(TBitmap& bitmap) {
+    // A true-colour picture (what Qt reads a 24-bit BMP as) is converted and snapped in one pass.
+    const QImage& source = bitmap.image();
+    if (!source.isNull() && source.format() == QImage::Format_RGB32) {
+        QImage snapped(source.width(), source.height(), QImage::Format_BGR888);
+        if (snapped.isNull())
+            throw Exception(QStringLiteral("Not enough memory to convert a picture"));
+        const int width = source.width(), height = source.height();
+        for (int y = 0; y < height; ++y) {
+            const QRgb* in = reinterpret_cast<const QRgb*>(source.constScanLine(y));
+            std::uint8_t* out = snapped.scanLine(y);
+            for (int x = 0; x < width; ++x, out += 3) {
+                const QRgb p = in[x];
+                out[0] = snappedBytes[p & 0xFF];
+                out[1] = snappedBytes[(p >> 8) & 0xFF];
+                out[2] = snappedBytes[(p >> 16) & 0xFF];
+            }
+        }
+        bitmap.setImage(snapped);
+        return;
+    }
     bitmap.SetPixelFormat(pf24bit);
     const int rowBytes = bitmap.Width() * 3;
     for (int y = 0; y < bitmap.Height() && rowBytes > 0; ++y) {

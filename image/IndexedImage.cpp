@@ -1,4 +1,6 @@
 #include "image/IndexedImage.h"
+#include <algorithm>
+#include <array>
 
 namespace {
 
@@ -21,13 +23,29 @@ IndexedImage::IndexedImage() : pixels(1, 0) {
 TBitmap& IndexedImage::renderBitmap() {
     bitmap.SetWidth(width);
     bitmap.SetHeight(height);
+    // Locals, so that the byte stores below cannot make the compiler read the palette and sizes again.
     const int count = imagePalette.colourCount();
-    for (int y = 0; y < height; ++y) {
+    const int w = width, h = height;
+    std::array<std::array<std::uint8_t, 3>, 256> bgr{};
+    const int tableSize = std::min(count, 256);
+    for (int i = 0; i < tableSize; ++i) {
+        const TColor c = imagePalette.colourAt(i);
+        bgr[i] = {static_cast<std::uint8_t>(blueOf(c)), static_cast<std::uint8_t>(greenOf(c)),
+                  static_cast<std::uint8_t>(redOf(c))};
+    }
+    for (int y = 0; y < h; ++y) {
         std::uint8_t* row = bitmap.ScanLine(y);
-        const std::int32_t* indices = pixels.data() + static_cast<std::size_t>(y) * width;
-        for (int x = 0; x < width; ++x, row += 3) {
+        const std::int32_t* indices = pixels.data() + static_cast<std::size_t>(y) * w;
+        for (int x = 0; x < w; ++x, row += 3) {
             const std::int32_t i = indices[x];
-            storePixel(row, i >= 0 && i < count ? imagePalette.colourAt(i) : clBlack);
+            if (i >= 0 && i < tableSize) {
+                const std::uint8_t b = bgr[i][0], g = bgr[i][1], r = bgr[i][2];
+                row[0] = b;
+                row[1] = g;
+                row[2] = r;
+            } else {
+                storePixel(row, imagePalette.colourAt(i));
+            }
         }
     }
     return bitmap;
@@ -38,20 +56,26 @@ void IndexedImage::fromBitmap(TBitmap& source, int defaultIndex) {
     height = source.Height();
     pixels.assign(static_cast<std::size_t>(width) * height, 0);
     source.SetPixelFormat(pf24bit);
-    // Neighbouring pixels mostly share a colour: remember the last look-up.
-    TColor lastColour = 0;
-    int lastIndex = -2;
+    // A picture holds few distinct colours: remember each one's index in a small direct-mapped table, so that
+    // the linear indexOf runs about once a colour. Pixels read from 24-bit rows have a clear top byte, so
+    // 0xFFFFFFFF marks an empty slot.
+    struct Slot {
+        TColor colour;
+        int index;
+    };
+    std::array<Slot, 256> known;
+    known.fill({0xFFFFFFFFu, 0});
     for (int y = 0; y < height; ++y) {
         const std::uint8_t* row = static_cast<const TBitmap&>(source).ScanLine(y);
         std::int32_t* indices = pixels.data() + static_cast<std::size_t>(y) * width;
         for (int x = 0; x < width; ++x, row += 3) {
             const TColor colour = loadPixel(row);
-            if (lastIndex == -2 || colour != lastColour) {
+            Slot& slot = known[(colour * 0x9E3779B1u) >> 24];
+            if (slot.colour != colour) {
                 const int found = imagePalette.indexOf(colour);
-                lastIndex = found >= 0 ? found : defaultIndex;
-                lastColour = colour;
+                slot = {colour, found >= 0 ? found : defaultIndex};
             }
-            indices[x] = lastIndex;
+            indices[x] = slot.index;
         }
     }
 }

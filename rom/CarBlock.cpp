@@ -2,12 +2,14 @@
 #include "app/EditorState.h"
 #include "rom/StdioFile.h"
 #include <QSaveFile>
+#include <algorithm>
 
 bool readRomBlock(const QString& romPath, std::int64_t position, CarBlock& block) {
-    block.fill(0);
     StdioFile rom(romPath, "rb");
     std::size_t count = 0;
-    return rom.seek(position) && rom.read(block.data(), block.size(), count);
+    const bool read = rom.seek(position) && rom.read(block.data(), block.size(), count);
+    std::fill(block.begin() + count, block.end(), 0); // what was not delivered reads as zeros
+    return read;
 }
 
 bool writeRomBlock(const QString& romPath, std::int64_t position, const CarBlock& block) {

@@ -1,10 +1,12 @@
 #include "rom/StdioFile.h"
 #include <QFile>
+#include <cstring>
 #include <limits>
 
 StdioFile::StdioFile(const QString& path, const char* mode) {
     if (!path.isEmpty())
         file_ = std::fopen(QFile::encodeName(path).constData(), mode);
+    writable_ = std::strpbrk(mode, "wa+") != nullptr;
 }
 
 StdioFile::~StdioFile() {
@@ -29,7 +31,8 @@ bool StdioFile::write(const void* data, std::size_t size) {
 bool StdioFile::close() {
     if (!file_)
         return false;
-    const bool flushed = std::fflush(file_) == 0;
+    // Only written bytes need flushing; flushing a read stream costs a needless seek.
+    const bool flushed = !writable_ || std::fflush(file_) == 0;
     const bool closed = std::fclose(file_) == 0;
     file_ = nullptr;
     return flushed && closed;

@@ -26,4 +26,5 @@ class StdioFile {
 
   private:
     std::FILE* file_ = nullptr;
+    bool writable_ = false;
 };

@@ -3,7 +3,9 @@
 #include "vcl/TBitmap.h"
 #include "vcl/TColor.h"
 #include <QPainter>
+#include <QSysInfo>
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 namespace {
@@ -22,7 +24,27 @@ bool copiesBytewise(const QImage& image) {
     return image.depth() % 8 == 0;
 }
 
+// Repeats each of count 24-bit pixels factor times along a row. Four copies of a pixel (blue, green, red
+// four times over) are the twelve bytes b g r b | g r b g | r b g r, written as two stores.
+void enlargeRow24(const uchar* in, uchar* out, int count, int factor) {
+    if (factor == 4 && QSysInfo::ByteOrder == QSysInfo::LittleEndian) {
+        for (int i = 0; i < count; ++i, in += 3, out += 12) {
+            const std::uint32_t v =
+                std::uint32_t(in[0]) | std::uint32_t(in[1]) << 8 | std::uint32_t(in[2]) << 16;
+            const std::uint64_t first = std::uint64_t(v | v << 24) | std::uint64_t(v >> 8 | v << 16) << 32;
+            const std::uint32_t last = v >> 16 | v << 8;
+            std::memcpy(out, &first, 8);
+            std::memcpy(out + 8, &last, 4);
+        }
+        return;
+    }
+    for (int i = 0; i < count; ++i, in += 3)
+        for (int k = 0; k < factor; ++k, out += 3)
+            std::memcpy(out, in, 3);
+}
+
 // Nearest-neighbour stretch of source (already in target's format) into dest of target, clipped to target.
+// Each distinct source row is stretched once; the rows that repeat it are copies.
 void stretchRows(const QImage& source, QImage& target, const TRect& dest) {
     const int bytesPerPixel = target.depth() / 8;
     const int sw = source.width(), sh = source.height();
@@ -31,30 +53,27 @@ void stretchRows(const QImage& source, QImage& target, const TRect& dest) {
     const int y0 = std::max(dest.Top, 0), y1 = std::min(dest.Bottom, target.height());
     if (x0 >= x1 || y0 >= y1)
         return;
+    const bool wholeRows = x0 == dest.Left && x1 == dest.Right;
+    const int factor = dw % sw == 0 ? dw / sw : 0;
+    const std::size_t spanBytes = std::size_t(x1 - x0) * bytesPerPixel;
+    uchar* targetBits = target.bits(); // one detach, not one a row
+    const qsizetype targetStride = target.bytesPerLine();
+    const uchar* sourceBits = source.constBits();
+    const qsizetype sourceStride = source.bytesPerLine();
     int previousSourceRow = -1;
-    uchar* previousRow = nullptr;
+    const uchar* previousRow = nullptr;
     for (int y = y0; y < y1; ++y) {
         const int sy = static_cast<int>(static_cast<qint64>(y - dest.Top) * sh / dh);
-        uchar* out = target.scanLine(y) + x0 * bytesPerPixel;
+        uchar* out = targetBits + y * targetStride + x0 * bytesPerPixel;
         if (sy == previousSourceRow) {
-            std::memcpy(out, previousRow, (x1 - x0) * bytesPerPixel);
+            std::memcpy(out, previousRow, spanBytes);
             continue;
         }
-        const uchar* in = source.constScanLine(sy);
+        const uchar* in = sourceBits + sy * sourceStride;
         if (dw == sw) {
-            std::memcpy(out, in + (x0 - dest.Left) * bytesPerPixel, (x1 - x0) * bytesPerPixel);
-        } else if (dw % sw == 0 && bytesPerPixel == 3) {
-            // Whole-number enlargement of 24-bit pixels: each source pixel repeated factor times.
-            const int factor = dw / sw;
-            for (int x = x0; x < x1;) {
-                const uchar* pixel = in + ((x - dest.Left) / factor) * 3;
-                const int runEnd = std::min(x1, dest.Left + ((x - dest.Left) / factor + 1) * factor);
-                for (; x < runEnd; ++x, out += 3) {
-                    out[0] = pixel[0];
-                    out[1] = pixel[1];
-                    out[2] = pixel[2];
-                }
-            }
+            std::memcpy(out, in + (x0 - dest.Left) * bytesPerPixel, spanBytes);
+        } else if (factor > 0 && wholeRows && bytesPerPixel == 3) {
+            enlargeRow24(in, out, sw, factor);
         } else {
             for (int x = x0; x < x1; ++x, out += bytesPerPixel) {
                 const int sx = static_cast<int>(static_cast<qint64>(x - dest.Left) * sw / dw);
@@ -62,7 +81,7 @@ void stretchRows(const QImage& source, QImage& target, const TRect& dest) {
             }
         }
         previousSourceRow = sy;
-        previousRow = target.scanLine(y) + x0 * bytesPerPixel;
+        previousRow = targetBits + y * targetStride + x0 * bytesPerPixel;
     }
 }
 

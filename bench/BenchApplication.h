@@ -1,0 +1,20 @@
+#pragma once
+#include "RatioReporter.h"
+#include <QApplication>
+#include <vector>
+
+// The frame of a benchmark program: Google Benchmark's flags, then a Qt application on the offscreen
+// platform (unless QT_QPA_PLATFORM says otherwise), so that the real form and its widgets work without a
+// screen. Make the benchmarks' fixtures after it and let them go before it.
+class BenchApplication {
+  public:
+    BenchApplication(int& argc, char** argv);
+
+    // Runs the benchmarks chosen by the flags and prints the ratios; the program's exit code.
+    int run(std::vector<Ratio> ratios);
+
+  private:
+    int& argc_;
+    char** argv_;
+    QApplication application_;
+};
