@@ -1,4 +1,5 @@
 #include "image/IndexedImage.h"
+#include <QtEndian>
 #include <algorithm>
 #include <array>
 
@@ -23,29 +24,34 @@ IndexedImage::IndexedImage() : pixels(1, 0) {
 TBitmap& IndexedImage::renderBitmap() {
     bitmap.SetWidth(width);
     bitmap.SetHeight(height);
-    // Locals, so that the byte stores below cannot make the compiler read the palette and sizes again.
+    // The palette as blue, green, red bytes in the low three bytes of a word, black beyond its end; a pixel
+    // is stored as one 4-byte write whose fourth byte the next pixel overwrites (the last pixel of a row as
+    // three bytes, so nothing beyond the row is touched).
     const int count = imagePalette.colourCount();
     const int w = width, h = height;
-    std::array<std::array<std::uint8_t, 3>, 256> bgr{};
+    std::array<std::uint32_t, 256> bgr{};
     const int tableSize = std::min(count, 256);
     for (int i = 0; i < tableSize; ++i) {
         const TColor c = imagePalette.colourAt(i);
-        bgr[i] = {static_cast<std::uint8_t>(blueOf(c)), static_cast<std::uint8_t>(greenOf(c)),
-                  static_cast<std::uint8_t>(redOf(c))};
+        bgr[i] = std::uint32_t(blueOf(c)) | std::uint32_t(greenOf(c)) << 8 | std::uint32_t(redOf(c)) << 16;
     }
+    auto colourOf = [&](std::int32_t i) {
+        if (i >= 0 && i < tableSize)
+            return bgr[i];
+        const TColor c = imagePalette.colourAt(i); // beyond 256 colours, or outside the palette: black
+        return std::uint32_t(blueOf(c)) | std::uint32_t(greenOf(c)) << 8 | std::uint32_t(redOf(c)) << 16;
+    };
     for (int y = 0; y < h; ++y) {
         std::uint8_t* row = bitmap.ScanLine(y);
         const std::int32_t* indices = pixels.data() + static_cast<std::size_t>(y) * w;
-        for (int x = 0; x < w; ++x, row += 3) {
-            const std::int32_t i = indices[x];
-            if (i >= 0 && i < tableSize) {
-                const std::uint8_t b = bgr[i][0], g = bgr[i][1], r = bgr[i][2];
-                row[0] = b;
-                row[1] = g;
-                row[2] = r;
-            } else {
-                storePixel(row, imagePalette.colourAt(i));
-            }
+        for (int x = 0; x + 1 < w; ++x, row += 3) {
+            qToLittleEndian<quint32>(colourOf(indices[x]), row);
+        }
+        if (w > 0) {
+            const std::uint32_t v = colourOf(indices[w - 1]);
+            row[0] = static_cast<std::uint8_t>(v);
+            row[1] = static_cast<std::uint8_t>(v >> 8);
+            row[2] = static_cast<std::uint8_t>(v >> 16);
         }
     }
     return bitmap;

@@ -3,7 +3,7 @@
 #include "vcl/TBitmap.h"
 #include "vcl/TColor.h"
 #include <QPainter>
-#include <QSysInfo>
+#include <QtEndian>
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -27,14 +27,14 @@ bool copiesBytewise(const QImage& image) {
 // Repeats each of count 24-bit pixels factor times along a row. Four copies of a pixel (blue, green, red
 // four times over) are the twelve bytes b g r b | g r b g | r b g r, written as two stores.
 void enlargeRow24(const uchar* in, uchar* out, int count, int factor) {
-    if (factor == 4 && QSysInfo::ByteOrder == QSysInfo::LittleEndian) {
+    if (factor == 4) {
         for (int i = 0; i < count; ++i, in += 3, out += 12) {
+            // One 4-byte read where the row has a byte to spare after the pixel, three reads at its end.
             const std::uint32_t v =
-                std::uint32_t(in[0]) | std::uint32_t(in[1]) << 8 | std::uint32_t(in[2]) << 16;
-            const std::uint64_t first = std::uint64_t(v | v << 24) | std::uint64_t(v >> 8 | v << 16) << 32;
-            const std::uint32_t last = v >> 16 | v << 8;
-            std::memcpy(out, &first, 8);
-            std::memcpy(out + 8, &last, 4);
+                i + 1 < count ? qFromLittleEndian<quint32>(in) & 0xFFFFFF
+                              : std::uint32_t(in[0]) | std::uint32_t(in[1]) << 8 | std::uint32_t(in[2]) << 16;
+            qToLittleEndian<quint64>(std::uint64_t(v | v << 24) | std::uint64_t(v >> 8 | v << 16) << 32, out);
+            qToLittleEndian<quint32>(v >> 16 | v << 8, out + 8);
         }
         return;
     }
