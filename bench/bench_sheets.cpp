@@ -126,16 +126,9 @@ void exportModel(benchmark::State& run, SheetFixture& f) {
     EditorState& state = *f.state;
     for (auto _ : run) {
         const bool ok = attempt(run, [&] {
-            TBitmap sprite;
             TBitmap sheet;
-            sheet.SetWidth(sheetWidth);
-            sheet.SetHeight(sheetHeight);
             loadCurrentSprite(state);
-            for (int i = 0; i < spritesPerCar; ++i) {
-                state.workImage.decodeSprite(state.carBlock.data() + i * spriteBytes);
-                sprite.Assign(state.workImage.renderBitmap());
-                sheet.Canvas().Draw(sheetCellLeft(i), sheetCellTop(i), sprite);
-            }
+            drawSheetSprites(state.workImage, state.carBlock.data(), sheet);
             sheet.SaveToFile(f.exportPath);
         });
         if (!ok)
@@ -194,16 +187,7 @@ void importModel(benchmark::State& run, SheetFixture& f) {
             TBitmap sheet;
             sheet.LoadFromFile(f.importPath);
             reduceBitmapToMd(sheet);
-            TBitmap cell;
-            cell.SetWidth(spriteSide);
-            cell.SetHeight(spriteSide);
-            for (int i = 0; i < spritesPerCar; ++i) {
-                const int left = sheetCellLeft(i), top = sheetCellTop(i);
-                cell.Canvas().CopyRect(Rect(0, 0, spriteSide, spriteSide), sheet.Canvas(),
-                                       Rect(left, top, left + spriteSide, top + spriteSide));
-                state.workImage.fromBitmap(cell, 0);
-                state.workImage.encodeSprite(state.carBlock.data() + i * spriteBytes);
-            }
+            encodeSheetSprites(state.workImage, sheet, state.carBlock.data());
             written = writeRomBlock(f.romPath, f.position, state.carBlock) && written;
         });
         if (!ok)

@@ -16,29 +16,15 @@ void TForm1::ButtonSaveImageClick(TObject*) {
 void TForm1::ButtonSaveAllImagesClick(TObject*) {
     if (!state_.romLoaded || !SavePictureDialog1->Execute())
         return;
-    const std::int32_t remembered = state_.spriteIndex;
-    auto restore = [&] {
-        state_.spriteIndex = remembered;
-        refreshPreview();
-    };
+    // The preview shows the current sprite again afterwards, whatever happened to the file.
     try {
-        TBitmap sprite;
+        loadCurrentSprite(state_); // one read of the block serves all 45 sprites
         TBitmap sheet;
-        sheet.SetWidth(sheetWidth);
-        sheet.SetHeight(sheetHeight);
-        // One read of the block serves all 45 sprites: they are all in it.
-        state_.spriteIndex = 0;
-        loadCurrentSprite(state_);
-        for (int i = 0; i < spritesPerCar; ++i) {
-            state_.spriteIndex = i;
-            state_.workImage.decodeSprite(state_.carBlock.data() + i * spriteBytes);
-            sprite.Assign(state_.workImage.renderBitmap());
-            sheet.Canvas().Draw(sheetCellLeft(i), sheetCellTop(i), sprite);
-        }
+        drawSheetSprites(state_.workImage, state_.carBlock.data(), sheet);
         sheet.SaveToFile(SavePictureDialog1->FileName);
     } catch (...) {
-        restore();
+        refreshPreview();
         throw;
     }
-    restore();
+    refreshPreview();
 }

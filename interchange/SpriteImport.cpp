@@ -34,15 +34,6 @@ void TForm1::Button8Click(TObject*) {
 
 void TForm1::Button9Click(TObject*) {
     importPicture(sheetWidth, sheetHeight, [this](TBitmap& sheet) {
-        TBitmap cell;
-        cell.SetWidth(spriteSide);
-        cell.SetHeight(spriteSide);
-        for (int i = 0; i < spritesPerCar; ++i) {
-            const int left = sheetCellLeft(i), top = sheetCellTop(i);
-            cell.Canvas().CopyRect(Rect(0, 0, spriteSide, spriteSide), sheet.Canvas(),
-                                   Rect(left, top, left + spriteSide, top + spriteSide));
-            state_.workImage.fromBitmap(cell, 0);
-            state_.workImage.encodeSprite(state_.carBlock.data() + i * spriteBytes);
-        }
+        encodeSheetSprites(state_.workImage, sheet, state_.carBlock.data());
     });
 }
