@@ -1,6 +1,8 @@
 #pragma once
 #include "RatioReporter.h"
 #include <QApplication>
+#include <benchmark/benchmark.h>
+#include <utility>
 #include <vector>
 
 // The frame of a benchmark program: Google Benchmark's flags, then a Qt application on the offscreen
@@ -18,3 +20,14 @@ class BenchApplication {
     char** argv_;
     QApplication application_;
 };
+
+// Registers each named benchmark body to run on fixture, timed in real time and reported in microseconds.
+template <class Fixture>
+void registerBenchmarks(
+    Fixture& fixture, std::vector<std::pair<const char*, void (*)(benchmark::State&, Fixture&)>> benchmarks) {
+    for (const auto& [name, body] : benchmarks)
+        benchmark::RegisterBenchmark(name,
+                                     [&fixture, body = body](benchmark::State& run) { body(run, fixture); })
+            ->UseRealTime()
+            ->Unit(benchmark::kMicrosecond);
+}

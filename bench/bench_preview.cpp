@@ -290,29 +290,24 @@ void qtMirrored(benchmark::State& run, PreviewFixture& f) {
 }
 
 void registerAll(PreviewFixture& f) {
-    using Body = void (*)(benchmark::State&, PreviewFixture&);
-    const std::pair<const char*, Body> benchmarks[] = {
-        {"Limit/ReadBlockAndCopy", limitReadBlockAndCopy},
-        {"Limit/ReadBlock", limitReadBlock},
-        {"Limit/CopyOutput", limitCopyOutput},
-        {"Preview/Tick", previewTick},
-        {"Preview/Picture", previewPicture},
-        {"Preview/Refresh", formRefresh},
-        {"Step/ReadBlock", stepReadBlock},
-        {"Step/Decode", stepDecode},
-        {"Step/Render", stepRender},
-        {"Step/Enlarge", stepEnlarge},
-        {"Step/Mirror", stepMirror},
-        {"QtObvious/Tick", qtTick},
-        {"QtObvious/Picture", qtPicture},
-        {"QtObvious/Build", qtBuild},
-        {"QtObvious/Scaled", qtScaled},
-        {"QtObvious/Mirrored", qtMirrored},
-    };
-    for (const auto& [name, body] : benchmarks)
-        benchmark::RegisterBenchmark(name, [&f, body = body](benchmark::State& run) { body(run, f); })
-            ->UseRealTime()
-            ->Unit(benchmark::kMicrosecond);
+    registerBenchmarks(f, {
+                              {"Limit/ReadBlockAndCopy", limitReadBlockAndCopy},
+                              {"Limit/ReadBlock", limitReadBlock},
+                              {"Limit/CopyOutput", limitCopyOutput},
+                              {"Preview/Tick", previewTick},
+                              {"Preview/Picture", previewPicture},
+                              {"Preview/Refresh", formRefresh},
+                              {"Step/ReadBlock", stepReadBlock},
+                              {"Step/Decode", stepDecode},
+                              {"Step/Render", stepRender},
+                              {"Step/Enlarge", stepEnlarge},
+                              {"Step/Mirror", stepMirror},
+                              {"QtObvious/Tick", qtTick},
+                              {"QtObvious/Picture", qtPicture},
+                              {"QtObvious/Build", qtBuild},
+                              {"QtObvious/Scaled", qtScaled},
+                              {"QtObvious/Mirrored", qtMirrored},
+                          });
 }
 
 } // namespace

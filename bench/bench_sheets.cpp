@@ -265,20 +265,21 @@ void limitWriteBmp(benchmark::State& run, SheetFixture& f) {
 }
 
 void registerAll(SheetFixture& f) {
-    using Body = void (*)(benchmark::State&, SheetFixture&);
-    const std::pair<const char*, Body> benchmarks[] = {
-        {"Export/Limit", exportLimit},        {"Export/LimitSafeReplace", exportLimitSafeReplace},
-        {"Export/Handler", exportHandler},    {"Export/Model", exportModel},
-        {"Import/Limit", importLimit},        {"Import/Handler", importHandler},
-        {"Import/Model", importModel},        {"Sheet/ReduceToMd", stepReduce},
-        {"Sheet/FromBitmap", stepFromBitmap}, {"Sheet/LoadFromFile", stepLoadSheet},
-        {"Sheet/SaveToFile", stepSaveSheet},  {"Limit/ReadBmp", limitReadBmp},
-        {"Limit/WriteBmp", limitWriteBmp},
-    };
-    for (const auto& [name, body] : benchmarks)
-        benchmark::RegisterBenchmark(name, [&f, body = body](benchmark::State& run) { body(run, f); })
-            ->UseRealTime()
-            ->Unit(benchmark::kMicrosecond);
+    registerBenchmarks(f, {
+                              {"Export/Limit", exportLimit},
+                              {"Export/LimitSafeReplace", exportLimitSafeReplace},
+                              {"Export/Handler", exportHandler},
+                              {"Export/Model", exportModel},
+                              {"Import/Limit", importLimit},
+                              {"Import/Handler", importHandler},
+                              {"Import/Model", importModel},
+                              {"Sheet/ReduceToMd", stepReduce},
+                              {"Sheet/FromBitmap", stepFromBitmap},
+                              {"Sheet/LoadFromFile", stepLoadSheet},
+                              {"Sheet/SaveToFile", stepSaveSheet},
+                              {"Limit/ReadBmp", limitReadBmp},
+                              {"Limit/WriteBmp", limitWriteBmp},
+                          });
 }
 
 } // namespace
