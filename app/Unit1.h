@@ -91,6 +91,7 @@ class TForm1 : public TForm {
     // Reads the chosen picture, which must be width x height, snaps it to the console's colours, has
     // encodeSprites put its sprites into carBlock, and writes the block with undo.
     void importPicture(int width, int height, const std::function<void(TBitmap&)>& encodeSprites);
+    void setAnimationControls(bool running);
     // Writes carBlock at position and reports; true when the write completed.
     bool writeCarBlockAt(std::int64_t position);
 

@@ -20,17 +20,23 @@ void TForm1::RadioGroup2Click(TObject*) {
         stopAnimation();
 }
 
+// Runs the timer and locks the sprite slider and the buttons that read or write sprites or blocks while the
+// animation runs; the speed slider works only then.
+void TForm1::setAnimationControls(bool running) {
+    Timer1->SetEnabled(running);
+    TrackBar1->SetEnabled(!running);
+    TrackBarTimerSpeed->SetEnabled(running);
+    for (TButton* button :
+         {ButtonSaveImage, ButtonSaveAllImages, Button2, Button3, Button4, Button8, Button9})
+        button->SetEnabled(!running);
+}
+
 void TForm1::startAnimation() {
     if (state_.animating)
         return;
     state_.savedSpriteIndex = state_.spriteIndex;
     state_.animating = true;
-    Timer1->SetEnabled(true);
-    TrackBar1->SetEnabled(false);
-    TrackBarTimerSpeed->SetEnabled(true);
-    for (TButton* button :
-         {ButtonSaveImage, ButtonSaveAllImages, Button2, Button3, Button4, Button8, Button9})
-        button->SetEnabled(false);
+    setAnimationControls(true);
 }
 
 void TForm1::stopAnimation() {
@@ -38,12 +44,7 @@ void TForm1::stopAnimation() {
         return;
     state_.spriteIndex = state_.savedSpriteIndex;
     state_.animating = false;
-    Timer1->SetEnabled(false);
-    TrackBar1->SetEnabled(true);
-    TrackBarTimerSpeed->SetEnabled(false);
-    for (TButton* button :
-         {ButtonSaveImage, ButtonSaveAllImages, Button2, Button3, Button4, Button8, Button9})
-        button->SetEnabled(true);
+    setAnimationControls(false);
     state_.mirrorPreview = false;
     refreshPreview();
 }
