@@ -11,6 +11,11 @@ void storePixel(std::uint8_t* out, TColor colour) {
     out[2] = static_cast<std::uint8_t>(redOf(colour));
 }
 
+// colour as its blue, green, red bytes in the low three bytes of a word (the order of a 24-bit row).
+std::uint32_t bgrWord(TColor c) {
+    return std::uint32_t(blueOf(c)) | std::uint32_t(greenOf(c)) << 8 | std::uint32_t(redOf(c)) << 16;
+}
+
 TColor loadPixel(const std::uint8_t* in) {
     return colourFromBytes(in[2], in[1], in[0]);
 }
@@ -32,14 +37,12 @@ TBitmap& IndexedImage::renderBitmap() {
     std::array<std::uint32_t, 256> bgr{};
     const int tableSize = std::min(count, 256);
     for (int i = 0; i < tableSize; ++i) {
-        const TColor c = imagePalette.colourAt(i);
-        bgr[i] = std::uint32_t(blueOf(c)) | std::uint32_t(greenOf(c)) << 8 | std::uint32_t(redOf(c)) << 16;
+        bgr[i] = bgrWord(imagePalette.colourAt(i));
     }
     auto colourOf = [&](std::int32_t i) {
         if (i >= 0 && i < tableSize)
             return bgr[i];
-        const TColor c = imagePalette.colourAt(i); // beyond 256 colours, or outside the palette: black
-        return std::uint32_t(blueOf(c)) | std::uint32_t(greenOf(c)) << 8 | std::uint32_t(redOf(c)) << 16;
+        return bgrWord(imagePalette.colourAt(i)); // beyond 256 colours, or outside the palette: black
     };
     for (int y = 0; y < h; ++y) {
         std::uint8_t* row = bitmap.ScanLine(y);
