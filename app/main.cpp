@@ -1,9 +1,69 @@
-#include "app/EditorState.h"
-#include "app/WinMain.h"
-#include <memory>
+#include "editor/CarEditor.h"
+#include "gui/MainWindow.h"
+#include "gui/ModalSeam.h"
+#include "gui/WindowCommandLine.h"
+#include "gui/WindowStyle.h"
+#include <QApplication>
+#include <QTimer>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+
+namespace {
+
+QStringList argumentList(int argc, const char* const* argv) {
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    return arguments;
+}
+
+// Help and version on standard output; a usage error on standard error.
+int answer(const vortigan::WindowArguments& arguments) {
+    const QByteArray text = arguments.text.toLocal8Bit();
+    const bool error = arguments.action == vortigan::WindowArguments::Action::UsageError;
+    std::fputs(text.constData(), error ? stderr : stdout);
+    return error ? vortigan::windowUsageErrorStatus : EXIT_SUCCESS;
+}
+
+} // namespace
 
 int main(int argc, char* argv[]) {
-    // The editor state is made before the window and goes after it.
-    auto state = std::make_unique<EditorState>();
-    return WinMain(*state, argc, argv);
+    using Action = vortigan::WindowArguments::Action;
+    // Answered before QApplication, which needs a display.
+    const vortigan::WindowArguments early =
+        vortigan::parseWindowArguments(argumentList(argc, argv), vortigan::QtOptions::StillPresent);
+    if (early.action != Action::OpenWindow)
+        return answer(early);
+
+    // Asked before QApplication takes its own options out of argv.
+    const bool styleRequested = vortigan::widgetStyleRequested(argc, argv);
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("vortigan-cars"));
+    QApplication::setApplicationVersion(QStringLiteral(VORTIGAN_VERSION));
+    // Ties the windows to the launcher entry, for the desktop's icon and name.
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.example.VortiganCars"));
+    if (!styleRequested)
+        vortigan::useWindowsStyle();
+
+    const vortigan::WindowArguments arguments =
+        vortigan::parseWindowArguments(QCoreApplication::arguments(), vortigan::QtOptions::Removed);
+    if (arguments.action != Action::OpenWindow)
+        return answer(arguments);
+    try {
+        // The editing session is made before the window and goes after it.
+        vortigan::CarEditor editor;
+        vortigan::MainWindow window(editor);
+        window.show();
+        if (!arguments.romPath.isEmpty()) {
+            // Once the window is up, so that a message about the file appears over it.
+            QTimer::singleShot(0, &window,
+                               [&window, path = arguments.romPath] { window.openRomFromCommandLine(path); });
+        }
+        return QApplication::exec();
+    } catch (const std::exception& e) {
+        // Handlers catch their own; this is for the window that could not be made.
+        vortigan::showError(QString::fromLocal8Bit(e.what()));
+        return EXIT_FAILURE;
+    }
 }

@@ -4,8 +4,6 @@
 namespace {
 
 int& takeBenchmarkFlags(int& argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
     benchmark::Initialize(&argc, argv);
     return argc;
 }

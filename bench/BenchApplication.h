@@ -1,13 +1,13 @@
 #pragma once
 #include "RatioReporter.h"
-#include <QApplication>
+#include <QCoreApplication>
 #include <benchmark/benchmark.h>
 #include <utility>
 #include <vector>
 
-// The frame of a benchmark program: Google Benchmark's flags, then a Qt application on the offscreen
-// platform (unless QT_QPA_PLATFORM says otherwise), so that the real form and its widgets work without a
-// screen. Make the benchmarks' fixtures after it and let them go before it.
+// The frame of a benchmark program: Google Benchmark's flags, then a Qt application without widgets (the
+// benchmarks call the editor library directly). Make the benchmarks' fixtures after it and let them go
+// before it.
 class BenchApplication {
   public:
     BenchApplication(int& argc, char** argv);
@@ -18,7 +18,7 @@ class BenchApplication {
   private:
     int& argc_;
     char** argv_;
-    QApplication application_;
+    QCoreApplication application_;
 };
 
 // Registers each named benchmark body to run on fixture, timed in real time and reported in microseconds.

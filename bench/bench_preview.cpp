@@ -5,14 +5,13 @@
 //                plus one copy of the 192 x 192 x 3 output bytes;
 //   QtObvious/*  the obvious Qt way of doing the same: the picture built with pixel()/setPixel(), enlarged
 //                with QImage::scaled and mirrored with QImage::mirrored.
-#include "AnsweringModalUi.h"
 #include "BenchApplication.h"
 #include "SyntheticRom.h"
-#include "app/EditorState.h"
-#include "app/Unit1.h"
-#include "colour/PalettePresets.h"
-#include "preview/PictureTransforms.h"
-#include "rom/CarBlock.h"
+#include "core/CarBlock.h"
+#include "core/PalettePresets.h"
+#include "core/PreviewRendering.h"
+#include "core/RomFile.h"
+#include "editor/CarEditor.h"
 #include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
@@ -22,53 +21,44 @@
 #include <memory>
 #include <vector>
 
+using namespace vortigan;
+
 namespace {
 
 constexpr std::int64_t romSize = 4 * 1024 * 1024;
-constexpr std::int32_t benchCar = 3;
-constexpr std::int32_t benchSprite = 7;
-constexpr int previewSide = 192;
+constexpr int benchCar = 3;
+constexpr int benchSprite = 7;
+// The limit copies a preview's worth of 24-bit pixels, as the first version of the program drew them; the
+// program now draws 32-bit pixels, a third more, so the limit is the stricter for it.
 constexpr std::size_t previewBytes = std::size_t(previewSide) * previewSide * 3;
 
-// What every tick works on: a synthetic ROM in a scratch folder, an editor state that has chosen it (for the
-// model's functions) and the real main window over a second state (for the form's own refresh).
+// What every tick works on: a synthetic ROM in a scratch folder, and an editor that has chosen it, with the
+// car, sprite and palette of a tick in the mirrored half of the turn.
 struct PreviewFixture {
     PreviewFixture() {
         romPath = folder.filePath(QStringLiteral("synthetic.bin"));
         if (!folder.isValid() || !writeSyntheticRom(romPath, romSize, 20240611))
             qFatal("cannot write the synthetic ROM");
         position = carBlockOffset(defaultFirstCarOffset, benchCar);
-
-        state->romLoaded = true;
-        state->romFileName = romPath;
-        state->carIndex = benchCar;
-        state->spriteIndex = benchSprite;
-        state->mirrorPreview = true;
-        selectPalettePreset(*state, 2); // the palette the program starts with
-        loadCurrentSprite(*state);
-
-        form = std::make_unique<TForm1>(*formState);
-        ui.fileName = romPath;
-        form->Button1Click(form->Button1); // Browse
-        form->RadioGroupGFX->SetItemIndex(benchCar);
-
-        for (int i = 0; i < paletteSize; ++i) {
-            const TColor c = state->workImage.imagePalette.colourAt(i);
-            colourTable.push_back(qRgb(redOf(c), greenOf(c), blueOf(c)));
-        }
+        editor->openRom(romPath);
+        editor->chooseCar(benchCar);
+        editor->startAnimation();
+        while (!editor->isMirrored() || editor->sprite() != benchSprite)
+            editor->advanceAnimation();
+        if (!readRomBlock(romPath, position, *block))
+            qFatal("cannot read the synthetic ROM");
+        const Palette palette = editor->palette();
+        for (QRgb colour : palette.colours())
+            colourTable.push_back(colour);
         output.assign(previewBytes, 0x5A);
         outputCopy.assign(previewBytes, 0);
     }
-    ~PreviewFixture() { form.reset(); } // the window goes before its state
 
     QTemporaryDir folder;
     QString romPath;
     std::int64_t position = 0;
-    std::unique_ptr<EditorState> state = std::make_unique<EditorState>();
-
-    AnsweringModalUi ui;
-    std::unique_ptr<EditorState> formState = std::make_unique<EditorState>();
-    std::unique_ptr<TForm1> form;
+    std::unique_ptr<CarEditor> editor = std::make_unique<CarEditor>();
+    std::unique_ptr<CarBlock> block = std::make_unique<CarBlock>();
 
     QList<QRgb> colourTable;          // the same palette for the Qt pictures
     std::vector<std::uint8_t> output; // a finished preview's bytes, and where the limit copies them
@@ -84,12 +74,6 @@ bool readBlockPlain(const QString& path, std::int64_t position, std::uint8_t* bu
                       std::fread(buffer, 1, carBlockSize, file) == std::size_t(carBlockSize);
     std::fclose(file);
     return read;
-}
-
-// The program's picture work, as PaintBox1Paint does it before drawing: a copy of the rendered sprite,
-// enlarged, then mirrored.
-void paintPreview(EditorState& state, TBitmap& picture) {
-    makePreviewPicture(state.workImage, state.mirrorPreview, picture);
 }
 
 // The obvious Qt way of making the 48 x 48 picture: the sprite's indices set pixel by pixel into an 8-bit
@@ -126,36 +110,26 @@ void failUnless(benchmark::State& run, bool ok, const char* what) {
 
 // --- the whole path ------------------------------------------------------------------------------------
 
+// What a tick of the animation costs the window before it paints: the editor reads the block from the ROM,
+// decodes the sprite and renders the enlarged, mirrored preview.
 void previewTick(benchmark::State& run, PreviewFixture& f) {
-    TBitmap picture;
+    QImage picture;
+    bool made = true;
     for (auto _ : run) {
-        loadCurrentSprite(*f.state);
-        paintPreview(*f.state, picture);
-        benchmark::DoNotOptimize(picture.image().constBits());
+        made = f.editor->renderPreview(picture) && made;
+        benchmark::DoNotOptimize(picture.constBits());
     }
-    failUnless(run, f.state->carBlockRead && picture.Width() == previewSide, "the preview was not made");
-}
-
-// The real thing: the form's refresh with the mirror on, as at a tick of the second half of the turn. It adds
-// the drawing into the paint box, the one copy of the output that the limit counts.
-void formRefresh(benchmark::State& run, PreviewFixture& f) {
-    f.formState->spriteIndex = benchSprite;
-    f.formState->mirrorPreview = true;
-    for (auto _ : run) {
-        f.form->refreshPreview();
-        benchmark::DoNotOptimize(f.form->PaintBox1->surface().image().constBits());
-    }
-    failUnless(run, f.formState->carBlockRead, "the form did not read the block");
+    if (!made || picture.width() != previewSide)
+        run.SkipWithError("the preview was not made");
 }
 
 // The picture part alone, from the block in memory.
 void previewPicture(benchmark::State& run, PreviewFixture& f) {
-    TBitmap picture;
-    const std::uint8_t* sprite = f.state->carBlock.data() + benchSprite * spriteBytes;
+    QImage picture;
+    const Palette palette = f.editor->palette();
     for (auto _ : run) {
-        f.state->workImage.decodeSprite(sprite);
-        paintPreview(*f.state, picture);
-        benchmark::DoNotOptimize(picture.image().constBits());
+        renderPreview(blockSprite(*f.block, benchSprite), palette, true, picture);
+        benchmark::DoNotOptimize(picture.constBits());
     }
 }
 
@@ -173,38 +147,21 @@ void stepReadBlock(benchmark::State& run, PreviewFixture& f) {
 }
 
 void stepDecode(benchmark::State& run, PreviewFixture& f) {
-    const std::uint8_t* sprite = f.state->carBlock.data() + benchSprite * spriteBytes;
     for (auto _ : run) {
-        f.state->workImage.decodeSprite(sprite);
-        benchmark::DoNotOptimize(f.state->workImage.pixels.data());
+        const SpriteIndices sprite = blockSprite(*f.block, benchSprite);
+        benchmark::DoNotOptimize(sprite.data());
         benchmark::ClobberMemory();
     }
 }
 
-void stepRender(benchmark::State& run, PreviewFixture& f) {
-    f.state->workImage.decodeSprite(f.state->carBlock.data() + benchSprite * spriteBytes);
-    for (auto _ : run)
-        benchmark::DoNotOptimize(f.state->workImage.renderBitmap().image().constBits());
-}
-
-void stepEnlarge(benchmark::State& run, PreviewFixture& f) {
-    f.state->workImage.decodeSprite(f.state->carBlock.data() + benchSprite * spriteBytes);
-    const TBitmap& rendered = f.state->workImage.renderBitmap();
-    TBitmap picture;
+// Rendering through the palette, mirroring and enlarging are one pass.
+void stepRenderMirrorEnlarge(benchmark::State& run, PreviewFixture& f) {
+    const SpriteIndices sprite = blockSprite(*f.block, benchSprite);
+    const Palette palette = f.editor->palette();
+    QImage picture;
     for (auto _ : run) {
-        picture.Assign(rendered);
-        scaleBitmap(picture, previewZoom);
-        benchmark::DoNotOptimize(picture.image().constBits());
-    }
-}
-
-void stepMirror(benchmark::State& run, PreviewFixture& f) {
-    f.state->workImage.decodeSprite(f.state->carBlock.data() + benchSprite * spriteBytes);
-    TBitmap picture;
-    picture.Assign(f.state->workImage.renderBitmap()); // the preview mirrors the sprite before enlarging it
-    for (auto _ : run) {
-        mirrorBitmap(picture); // mirrors the last mirror image back: the same work every time
-        benchmark::DoNotOptimize(picture.image().constBits());
+        renderPreview(sprite, palette, true, picture);
+        benchmark::DoNotOptimize(picture.constBits());
     }
 }
 
@@ -256,7 +213,7 @@ void qtTick(benchmark::State& run, PreviewFixture& f) {
 }
 
 void qtPicture(benchmark::State& run, PreviewFixture& f) {
-    const std::uint8_t* sprite = f.state->carBlock.data() + benchSprite * spriteBytes;
+    const std::uint8_t* sprite = f.block->data() + benchSprite * spriteBytes;
     for (auto _ : run) {
         const QImage preview = obviousQtPreview(sprite, f.colourTable);
         benchmark::DoNotOptimize(preview.constBits());
@@ -264,7 +221,7 @@ void qtPicture(benchmark::State& run, PreviewFixture& f) {
 }
 
 void qtBuild(benchmark::State& run, PreviewFixture& f) {
-    const std::uint8_t* sprite = f.state->carBlock.data() + benchSprite * spriteBytes;
+    const std::uint8_t* sprite = f.block->data() + benchSprite * spriteBytes;
     for (auto _ : run) {
         const QImage rendered = obviousQtSprite(sprite, f.colourTable);
         benchmark::DoNotOptimize(rendered.constBits());
@@ -272,8 +229,7 @@ void qtBuild(benchmark::State& run, PreviewFixture& f) {
 }
 
 void qtScaled(benchmark::State& run, PreviewFixture& f) {
-    const QImage rendered =
-        obviousQtSprite(f.state->carBlock.data() + benchSprite * spriteBytes, f.colourTable);
+    const QImage rendered = obviousQtSprite(f.block->data() + benchSprite * spriteBytes, f.colourTable);
     for (auto _ : run) {
         const QImage enlarged = obviousQtEnlarge(rendered);
         benchmark::DoNotOptimize(enlarged.constBits());
@@ -281,8 +237,8 @@ void qtScaled(benchmark::State& run, PreviewFixture& f) {
 }
 
 void qtMirrored(benchmark::State& run, PreviewFixture& f) {
-    const QImage enlarged = obviousQtEnlarge(
-        obviousQtSprite(f.state->carBlock.data() + benchSprite * spriteBytes, f.colourTable));
+    const QImage enlarged =
+        obviousQtEnlarge(obviousQtSprite(f.block->data() + benchSprite * spriteBytes, f.colourTable));
     for (auto _ : run) {
         const QImage mirrored = enlarged.mirrored(true, false);
         benchmark::DoNotOptimize(mirrored.constBits());
@@ -296,12 +252,9 @@ void registerAll(PreviewFixture& f) {
                               {"Limit/CopyOutput", limitCopyOutput},
                               {"Preview/Tick", previewTick},
                               {"Preview/Picture", previewPicture},
-                              {"Preview/Refresh", formRefresh},
                               {"Step/ReadBlock", stepReadBlock},
                               {"Step/Decode", stepDecode},
-                              {"Step/Render", stepRender},
-                              {"Step/Enlarge", stepEnlarge},
-                              {"Step/Mirror", stepMirror},
+                              {"Step/RenderMirrorEnlarge", stepRenderMirrorEnlarge},
                               {"QtObvious/Tick", qtTick},
                               {"QtObvious/Picture", qtPicture},
                               {"QtObvious/Build", qtBuild},
@@ -320,7 +273,6 @@ int main(int argc, char** argv) {
         {"Preview/Tick", "Limit/ReadBlockAndCopy", Ratio::Of, 1.5},
         {"Preview/Tick", "QtObvious/Tick", Ratio::Faster, 10.0},
         {"Preview/Picture", "QtObvious/Picture", Ratio::Faster, 0},
-        {"Preview/Refresh", "Limit/ReadBlockAndCopy", Ratio::Of, 0},
         {"Step/ReadBlock", "Limit/ReadBlock", Ratio::Of, 0},
     });
 }

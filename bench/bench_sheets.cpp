@@ -1,18 +1,19 @@
 // The sprite sheet export (from the ROM file to a 432 x 240 BMP file) and the sheet import (from the BMP file
-// back into the ROM), end to end through the form's own handlers, with their steps alone, in the same run as
-// the file work that no implementation can avoid:
+// back into the ROM), end to end through the editor's own operations, with their steps alone, in the same
+// run as the file work that no implementation can avoid:
 //   Export/Limit  Qt writing the same 432 x 240 BMP, plus one read of the car block;
-//   Import/Limit  Qt reading the same BMP, plus one write of the car block.
-#include "AnsweringModalUi.h"
+//   Import/Limit  Qt reading the same BMP, plus one durable write of the ROM of the same kind as the
+//                 program's: the whole ROM written beside itself, synced, and renamed over it.
 #include "BenchApplication.h"
 #include "SyntheticRom.h"
-#include "app/EditorState.h"
-#include "app/Unit1.h"
-#include "colour/MdColor.h"
-#include "colour/PalettePresets.h"
-#include "interchange/SpriteSheet.h"
-#include "rom/CarBlock.h"
-#include "vcl/Exception.h"
+#include "core/CarBlock.h"
+#include "core/IndexedImage.h"
+#include "core/MdColour.h"
+#include "core/PictureFile.h"
+#include "core/RomFile.h"
+#include "core/SpriteSheet.h"
+#include "core/WholeFile.h"
+#include "editor/CarEditor.h"
 #include <QFile>
 #include <QImage>
 #include <QImageWriter>
@@ -22,59 +23,46 @@
 #include <cstdio>
 #include <memory>
 
+using namespace vortigan;
+
 namespace {
 
 constexpr std::int64_t romSize = 4 * 1024 * 1024;
-constexpr std::int32_t benchCar = 3;
+constexpr int benchCar = 3;
 
-// A synthetic ROM chosen in the real main window, car slot benchCar, the palette the program starts with, and
-// a sheet of that car exported by the program itself for the imports to read.
+// A synthetic ROM chosen in an editor, car slot benchCar, the palette the program starts with, and a sheet of
+// that car exported by the editor itself for the imports to read.
 struct SheetFixture {
     SheetFixture() {
         romPath = path("synthetic.bin");
         importPath = path("import-sheet.bmp");
         exportPath = path("export-sheet.bmp");
         limitPath = path("limit-sheet.bmp");
-        if (!folder.isValid() || !writeSyntheticRom(romPath, romSize, 20240611))
+        limitRomPath = path("limit-rom.bin");
+        if (!folder.isValid() || !writeSyntheticRom(romPath, romSize, 20240611) ||
+            !writeSyntheticRom(limitRomPath, romSize, 20240611))
             qFatal("cannot write the synthetic ROM");
         position = carBlockOffset(defaultFirstCarOffset, benchCar);
-
-        form = std::make_unique<TForm1>(*formState);
-        ui.fileName = romPath;
-        form->Button1Click(form->Button1); // Browse
-        form->RadioGroupGFX->SetItemIndex(benchCar);
-        ui.fileName = importPath;
-        form->ButtonSaveAllImagesClick(form->ButtonSaveAllImages);
-        if (!ui.lastError.isEmpty() || !QFile::exists(importPath))
-            qFatal("the sheet export failed: %s", qPrintable(ui.lastError));
-
-        state->romLoaded = true;
-        state->romFileName = romPath;
-        state->carIndex = benchCar;
-        selectPalettePreset(*state, 2);
-        loadCurrentSprite(*state);
-
-        loadedSheet.LoadFromFile(importPath);
-        reducedSheet.Assign(loadedSheet);
-        reduceBitmapToMd(reducedSheet);
-        sheetImage = reducedSheet.image();
+        editor->openRom(romPath);
+        editor->chooseCar(benchCar);
+        const Outcome saved = editor->saveSpriteSheet(importPath);
+        if (!saved.isDone())
+            qFatal("the sheet export failed: %s", qPrintable(saved.reason));
+        if (!readRomBlock(romPath, position, *block))
+            qFatal("cannot read the synthetic ROM");
+        loadedSheet = *readPicture(importPath);
+        sheetImage = sheetOfBlock(*block).render(editor->palette());
     }
-    ~SheetFixture() { form.reset(); } // the window goes before its state
 
     QString path(const char* name) const { return folder.filePath(QString::fromLatin1(name)); }
 
     QTemporaryDir folder;
-    QString romPath, importPath, exportPath, limitPath;
+    QString romPath, importPath, exportPath, limitPath, limitRomPath;
     std::int64_t position = 0;
-
-    AnsweringModalUi ui;
-    std::unique_ptr<EditorState> formState = std::make_unique<EditorState>();
-    std::unique_ptr<TForm1> form;
-
-    std::unique_ptr<EditorState> state = std::make_unique<EditorState>();
-    TBitmap loadedSheet;  // the sheet as read from its file
-    TBitmap reducedSheet; // and snapped to the Mega Drive colours
-    QImage sheetImage;    // the same pixels, for Qt alone to write
+    std::unique_ptr<CarEditor> editor = std::make_unique<CarEditor>();
+    std::unique_ptr<CarBlock> block = std::make_unique<CarBlock>();
+    QImage loadedSheet; // the sheet as read from its file
+    QImage sheetImage;  // the same pixels, for Qt alone to write
 };
 
 bool readBlockPlain(const QString& path, std::int64_t position, CarBlock& block) {
@@ -87,53 +75,34 @@ bool readBlockPlain(const QString& path, std::int64_t position, CarBlock& block)
     return read;
 }
 
-bool writeBlockPlain(const QString& path, std::int64_t position, const CarBlock& block) {
-    std::FILE* file = std::fopen(QFile::encodeName(path).constData(), "rb+");
-    if (!file)
+// The whole ROM read, the block changed in memory, and the ROM written beside itself and renamed over it with
+// Qt's own safe replacement (QSaveFile syncs the new file before the rename).
+bool writeRomDurablyWithQt(const QString& path, std::int64_t position, const CarBlock& block) {
+    QFile rom(path);
+    if (!rom.open(QIODevice::ReadOnly))
         return false;
-    const bool written = std::fseek(file, static_cast<long>(position), SEEK_SET) == 0 &&
-                         std::fwrite(block.data(), 1, block.size(), file) == block.size();
-    return std::fclose(file) == 0 && written;
+    QByteArray bytes = rom.readAll();
+    rom.close();
+    if (bytes.size() < position + qint64(block.size()))
+        return false;
+    std::memcpy(bytes.data() + position, block.data(), block.size());
+    QSaveFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
 }
 
-// Runs a handler or a step; an exception that escapes it fails the benchmark instead of ending the program.
-template <class Work> bool attempt(benchmark::State& run, Work work) {
-    try {
-        work();
-        return true;
-    } catch (const std::exception& e) {
-        run.SkipWithError(e.what());
-        return false;
-    }
+void failUnless(benchmark::State& run, bool ok, const char* what) {
+    if (!ok)
+        run.SkipWithError(what);
 }
 
 // --- export --------------------------------------------------------------------------------------------
 
-// The real "Save All Images": the dialog answered with exportPath.
-void exportHandler(benchmark::State& run, SheetFixture& f) {
-    f.ui.fileName = f.exportPath;
-    f.ui.forget();
+// "Save All Images" as the window and the command line run it.
+void exportSheet(benchmark::State& run, SheetFixture& f) {
+    Outcome outcome;
     for (auto _ : run)
-        if (!attempt(run, [&] { f.form->ButtonSaveAllImagesClick(f.form->ButtonSaveAllImages); }))
-            break;
-    if (!f.ui.lastError.isEmpty())
-        run.SkipWithError(qPrintable(f.ui.lastError));
-}
-
-// The same work without the form: one read of the block, 45 sprites decoded, rendered and drawn into the
-// sheet, the sheet saved. The handler adds the refresh of the preview at its end.
-void exportModel(benchmark::State& run, SheetFixture& f) {
-    EditorState& state = *f.state;
-    for (auto _ : run) {
-        const bool ok = attempt(run, [&] {
-            TBitmap sheet;
-            loadCurrentSprite(state);
-            drawSheetSprites(state.workImage, state.carBlock.data(), sheet);
-            sheet.SaveToFile(f.exportPath);
-        });
-        if (!ok)
-            break;
-    }
+        outcome = f.editor->saveSpriteSheet(f.exportPath);
+    failUnless(run, outcome.isDone(), "the sheet was not saved");
 }
 
 void exportLimit(benchmark::State& run, SheetFixture& f) {
@@ -143,8 +112,7 @@ void exportLimit(benchmark::State& run, SheetFixture& f) {
         ok = readBlockPlain(f.romPath, f.position, block) && ok;
         ok = f.sheetImage.save(f.limitPath, "BMP") && ok;
     }
-    if (!ok)
-        run.SkipWithError("the limit's file work failed");
+    failUnless(run, ok, "the limit's file work failed");
 }
 
 // As the limit, but the picture replaces the file only once it is complete (QSaveFile), as the program
@@ -158,91 +126,71 @@ void exportLimitSafeReplace(benchmark::State& run, SheetFixture& f) {
         ok = file.open(QIODevice::WriteOnly) && QImageWriter(&file, "bmp").write(f.sheetImage) &&
              file.commit() && ok;
     }
-    if (!ok)
-        run.SkipWithError("the limit's file work failed");
+    failUnless(run, ok, "the limit's file work failed");
 }
 
 // --- import --------------------------------------------------------------------------------------------
 
-// The real "Open All Images": the dialog answered with importPath, "Done!" swallowed.
-void importHandler(benchmark::State& run, SheetFixture& f) {
-    f.ui.fileName = f.importPath;
-    for (auto _ : run) {
-        f.ui.forget();
-        if (!attempt(run, [&] { f.form->Button9Click(f.form->Button9); }))
-            break;
-    }
-    if (f.ui.lastMessage != QLatin1String("Done!"))
-        run.SkipWithError(
-            qPrintable(QStringLiteral("the import said: ") + f.ui.lastMessage + f.ui.lastError));
-}
-
-// The same work without the form: load, reduce, 45 cells cut, matched and encoded, one write of the block.
-// The handler adds the refresh of the preview at its end.
-void importModel(benchmark::State& run, SheetFixture& f) {
-    EditorState& state = *f.state;
-    bool written = true;
-    for (auto _ : run) {
-        const bool ok = attempt(run, [&] {
-            TBitmap sheet;
-            sheet.LoadFromFile(f.importPath);
-            reduceBitmapToMd(sheet);
-            encodeSheetSprites(state.workImage, sheet, state.carBlock.data());
-            written = writeRomBlock(f.romPath, f.position, state.carBlock) && written;
-        });
-        if (!ok)
-            break;
-    }
-    if (!written)
-        run.SkipWithError("the block was not written");
+// "Open All Images" as the window and the command line run it: the picture read and checked, its size
+// checked, its colours snapped and matched, the block read fresh from the ROM (the undo copy), the sprites
+// stored and the ROM written.
+void importSheet(benchmark::State& run, SheetFixture& f) {
+    Outcome outcome;
+    for (auto _ : run)
+        outcome = f.editor->openSpriteSheet(f.importPath);
+    failUnless(run, outcome.isDone(), "the sheet was not written");
 }
 
 void importLimit(benchmark::State& run, SheetFixture& f) {
-    const CarBlock& block = f.state->carBlock;
     bool ok = true;
     for (auto _ : run) {
         QImage sheet;
         ok = sheet.load(f.importPath, "BMP") && ok;
-        ok = writeBlockPlain(f.romPath, f.position, block) && ok;
+        ok = writeRomDurablyWithQt(f.limitRomPath, f.position, *f.block) && ok;
         benchmark::DoNotOptimize(sheet.constBits());
     }
-    if (!ok)
-        run.SkipWithError("the limit's file work failed");
+    failUnless(run, ok, "the limit's file work failed");
 }
 
 // --- steps ---------------------------------------------------------------------------------------------
 
-// The sheet as loaded, snapped to the Mega Drive colours: converted to 24 bits, then every byte looked up.
-void stepReduce(benchmark::State& run, SheetFixture& f) {
-    TBitmap sheet;
+void stepReadPicture(benchmark::State& run, SheetFixture& f) {
     for (auto _ : run) {
-        sheet.Assign(f.loadedSheet);
-        reduceBitmapToMd(sheet);
-        benchmark::DoNotOptimize(sheet.image().constBits());
+        const std::optional<QImage> sheet = readPicture(f.importPath);
+        benchmark::DoNotOptimize(sheet->constBits());
     }
 }
 
-// The whole snapped sheet matched against the 16-colour palette at once.
-void stepFromBitmap(benchmark::State& run, SheetFixture& f) {
+// The whole sheet snapped to the console's colours and matched against the 16-colour palette.
+void stepMatchColours(benchmark::State& run, SheetFixture& f) {
+    const Palette palette = f.editor->palette();
     for (auto _ : run) {
-        f.state->workImage.fromBitmap(f.reducedSheet, 0);
-        benchmark::DoNotOptimize(f.state->workImage.pixels.data());
+        const ColourMatch match = matchColours(f.loadedSheet, palette);
+        benchmark::DoNotOptimize(match.image.row(0));
     }
 }
 
-void stepLoadSheet(benchmark::State& run, SheetFixture& f) {
+// The worst case for matching: every pixel a different colour.
+void stepMatchRandomColours(benchmark::State& run, SheetFixture& f) {
+    QImage noise(sheetWidth, sheetHeight, QImage::Format_RGB32);
+    std::uint32_t state = 12345;
+    for (int y = 0; y < sheetHeight; ++y)
+        for (int x = 0; x < sheetWidth; ++x) {
+            state = state * 1664525u + 1013904223u;
+            noise.setPixel(x, y, qRgb(int(state >> 24), int(state >> 16) & 255, int(state >> 8) & 255));
+        }
+    const Palette palette = f.editor->palette();
     for (auto _ : run) {
-        TBitmap sheet;
-        if (!attempt(run, [&] { sheet.LoadFromFile(f.importPath); }))
-            break;
-        benchmark::DoNotOptimize(sheet.image().constBits());
+        const ColourMatch match = matchColours(noise, palette);
+        benchmark::DoNotOptimize(match.image.row(0));
     }
 }
 
-void stepSaveSheet(benchmark::State& run, SheetFixture& f) {
+void stepWriteRom(benchmark::State& run, SheetFixture& f) {
+    bool ok = true;
     for (auto _ : run)
-        if (!attempt(run, [&] { f.reducedSheet.SaveToFile(f.exportPath); }))
-            break;
+        ok = writeRomBlock(f.romPath, f.position, *f.block) && ok;
+    failUnless(run, ok, "the block was not written");
 }
 
 void limitReadBmp(benchmark::State& run, SheetFixture& f) {
@@ -256,29 +204,26 @@ void limitReadBmp(benchmark::State& run, SheetFixture& f) {
     }
 }
 
-void limitWriteBmp(benchmark::State& run, SheetFixture& f) {
+void limitWriteRom(benchmark::State& run, SheetFixture& f) {
+    bool ok = true;
     for (auto _ : run)
-        if (!f.sheetImage.save(f.limitPath, "BMP")) {
-            run.SkipWithError("the sheet was not written");
-            break;
-        }
+        ok = writeRomDurablyWithQt(f.limitRomPath, f.position, *f.block) && ok;
+    failUnless(run, ok, "the ROM was not written");
 }
 
 void registerAll(SheetFixture& f) {
     registerBenchmarks(f, {
                               {"Export/Limit", exportLimit},
                               {"Export/LimitSafeReplace", exportLimitSafeReplace},
-                              {"Export/Handler", exportHandler},
-                              {"Export/Model", exportModel},
+                              {"Export/Editor", exportSheet},
                               {"Import/Limit", importLimit},
-                              {"Import/Handler", importHandler},
-                              {"Import/Model", importModel},
-                              {"Sheet/ReduceToMd", stepReduce},
-                              {"Sheet/FromBitmap", stepFromBitmap},
-                              {"Sheet/LoadFromFile", stepLoadSheet},
-                              {"Sheet/SaveToFile", stepSaveSheet},
+                              {"Import/Editor", importSheet},
+                              {"Sheet/ReadPicture", stepReadPicture},
+                              {"Sheet/MatchColours", stepMatchColours},
+                              {"Sheet/MatchRandomColours", stepMatchRandomColours},
+                              {"Sheet/WriteRom", stepWriteRom},
                               {"Limit/ReadBmp", limitReadBmp},
-                              {"Limit/WriteBmp", limitWriteBmp},
+                              {"Limit/WriteRomDurably", limitWriteRom},
                           });
 }
 
@@ -289,12 +234,10 @@ int main(int argc, char** argv) {
     auto fixture = std::make_unique<SheetFixture>();
     registerAll(*fixture);
     return application.run({
-        {"Export/Handler", "Export/Limit", Ratio::Of, 2.0},
-        {"Import/Handler", "Import/Limit", Ratio::Of, 2.0},
-        {"Export/Model", "Export/Limit", Ratio::Of, 0},
-        {"Import/Model", "Import/Limit", Ratio::Of, 0},
-        {"Export/Handler", "Export/LimitSafeReplace", Ratio::Of, 0},
-        {"Sheet/SaveToFile", "Limit/WriteBmp", Ratio::Of, 0},
-        {"Sheet/LoadFromFile", "Limit/ReadBmp", Ratio::Of, 0},
+        {"Export/Editor", "Export/Limit", Ratio::Of, 2.0},
+        {"Import/Editor", "Import/Limit", Ratio::Of, 2.0},
+        {"Export/Editor", "Export/LimitSafeReplace", Ratio::Of, 0},
+        {"Sheet/ReadPicture", "Limit/ReadBmp", Ratio::Of, 0},
+        {"Sheet/WriteRom", "Limit/WriteRomDurably", Ratio::Of, 0},
     });
 }

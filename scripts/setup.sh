@@ -7,8 +7,9 @@ build=$1
 type=$2
 shift 2
 
-packages=(build-essential cmake ninja-build pkg-config qt6-base-dev qt6-qpa-plugins libgl1-mesa-dev
-          libgtest-dev libgmock-dev libbenchmark-dev fonts-dejavu-core fonts-liberation)
+packages=(build-essential cmake ninja-build pkg-config qt6-base-dev qt6-qpa-plugins libgl1-mesa-dev zlib1g-dev
+          libgtest-dev libgmock-dev libbenchmark-dev fonts-dejavu-core fonts-dejavu-extra fonts-liberation
+          desktop-file-utils appstream man-db python3 clang libclang-rt-14-dev)
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

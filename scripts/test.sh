@@ -14,3 +14,6 @@ export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export LSAN_OPTIONS=suppressions=$here/tests/lsan.supp:print_suppressions=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 ctest --test-dir "$here/build-asan" --output-on-failure -j "$jobs"
+
+# Each fuzz target for a bounded time (FUZZ_SECONDS, a minute by default); any finding fails the run.
+FUZZ_SECONDS=${FUZZ_SECONDS:-60} "$here/scripts/fuzz.sh"

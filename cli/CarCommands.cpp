@@ -1,0 +1,319 @@
+// The commands on car blocks, sprites, sheets and palettes: each sets up a CarEditor as the window would
+// and runs the same operation.
+#include "cli/CommandContext.h"
+#include "core/RomChecksum.h"
+#include "core/RomFile.h"
+#include "core/WholeFile.h"
+#include "editor/CarEditor.h"
+#include "editor/CarSlots.h"
+#include <QDir>
+#include <QFileInfo>
+#include <memory>
+
+namespace vortigan::cli {
+
+namespace {
+
+// Reports an operation's outcome; returns the exit status it stands for.
+int report(const CommandContext& context, const Outcome& outcome, const QString& what) {
+    switch (outcome.status) {
+    case Outcome::Status::Done:
+        if (outcome.unmatchedPixels > 0)
+            context.message(
+                QStringLiteral("%1: %2; they became colour 0").arg(what, describeUnmatchedColours(outcome)));
+        return exitSuccess;
+    case Outcome::Status::NothingDone:
+        context.message(QStringLiteral("%1: nothing to do").arg(what));
+        return exitFailure;
+    case Outcome::Status::Failed:
+        context.message(QStringLiteral("%1 failed: %2").arg(what, outcome.reason));
+        return exitFailure;
+    case Outcome::Status::Refused:
+        context.message(outcome.reason);
+        return exitFailure;
+    case Outcome::Status::WrongSize:
+        context.message(QStringLiteral("%1: wrong image size %2x%3 (should be %4x%5 pixels)")
+                            .arg(what)
+                            .arg(outcome.actualSize.width())
+                            .arg(outcome.actualSize.height())
+                            .arg(outcome.expectedSize.width())
+                            .arg(outcome.expectedSize.height()));
+        return exitFailure;
+    }
+    return exitFailure;
+}
+
+// An editor over the ROM named by the first argument, at the offset and palette of the options. Nothing, with
+// a message and the exit status in status, when that cannot be.
+std::unique_ptr<CarEditor> openEditor(CommandContext& context, int& status, bool romNeeded = true) {
+    auto editor = std::make_unique<CarEditor>();
+    editor->setFirstCarOffset(context.firstCarOffset);
+    if (romNeeded) {
+        const QString rom = context.arguments.value(0);
+        const QFileInfo info(rom);
+        if (!info.exists()) {
+            context.message(QStringLiteral("%1: no such file").arg(rom));
+            status = exitFailure;
+            return nullptr;
+        }
+        const Outcome opened = editor->openRom(rom);
+        if (!opened.isDone()) {
+            status = report(context, opened, rom);
+            return nullptr;
+        }
+    }
+    if (!context.paletteFile.isEmpty()) {
+        const Outcome loaded = editor->openPalette(context.paletteFile);
+        if (!loaded.isDone()) {
+            status = report(context, loaded, context.paletteFile);
+            return nullptr;
+        }
+    } else {
+        editor->choosePalette(context.palette.value_or(PalettePreset::Red));
+    }
+    return editor;
+}
+
+// Chooses the car named by argument index; false (a usage error) when it names none.
+bool chooseCar(CommandContext& context, CarEditor& editor, int index) {
+    const std::optional<int> car = carSlotFromText(context.arguments.value(index));
+    if (!car) {
+        context.message(
+            QStringLiteral("unknown car '%1' (1-10, or Kestrane, Vollux, Grimbor, Tarrask, Oskarel, "
+                           "Explosion)")
+                .arg(context.arguments.value(index)));
+        return false;
+    }
+    editor.chooseCar(*car);
+    return true;
+}
+
+bool chooseSprite(CommandContext& context, CarEditor& editor, int index) {
+    bool isNumber = false;
+    const int sprite = context.arguments.value(index).toInt(&isNumber);
+    if (!isNumber || sprite < 1 || sprite > spritesPerCar) {
+        context.message(QStringLiteral("unknown sprite '%1' (1-45)").arg(context.arguments.value(index)));
+        return false;
+    }
+    editor.chooseSprite(sprite - 1);
+    return true;
+}
+
+UnmatchedColours unmatchedPolicy(const CommandContext& context) {
+    return context.strict ? UnmatchedColours::Refuse : UnmatchedColours::BecomeColourZero;
+}
+
+QString hexWord(quint16 value) {
+    return QStringLiteral("0x") + QStringLiteral("%1").arg(value, 4, 16, QLatin1Char('0')).toUpper();
+}
+
+// "01-kestrane": the base name export-all and import-all use for a slot.
+QString slotBaseName(int car) {
+    return QStringLiteral("%1-%2").arg(car + 1, 2, 10, QLatin1Char('0')).arg(carSlotFileName(car));
+}
+
+int info(CommandContext& context) {
+    int status = exitSuccess;
+    const auto editor = openEditor(context, status);
+    if (!editor)
+        return status;
+    const QString rom = context.arguments.value(0);
+    const QFileInfo file(rom);
+    const qint64 size = file.size();
+    context.out << "ROM: " << rom << '\n';
+    context.out << "size: " << size << " bytes (0x" << QString::number(size, 16).toUpper() << ")\n";
+    QString error;
+    const std::optional<QByteArray> bytes = readWholeFile(rom, maxRomFileSize, &error);
+    std::optional<quint16> stored, computed;
+    if (bytes) {
+        stored = RomChecksum::stored(*bytes, &error);
+        computed = RomChecksum::compute(*bytes, &error);
+    }
+    if (stored && computed)
+        context.out << "checksum: header " << hexWord(*stored) << ", computed " << hexWord(*computed)
+                    << (*stored == *computed ? " (they match)" : " (they differ)") << '\n';
+    else
+        context.out << "checksum: " << error << '\n';
+    context.out << "slot  name         position  block\n";
+    const QStringList captions = carSlotCaptions();
+    for (int car = 0; car < carSlotCount; ++car) {
+        const std::int64_t position = carBlockOffset(context.firstCarOffset, car);
+        const QString where = position + carBlockSize <= size ? QStringLiteral("inside")
+                              : position < size               ? QStringLiteral("partly past the end")
+                                                              : QStringLiteral("past the end");
+        context.out << QStringLiteral("%1  %2 0x%3  %4\n")
+                           .arg(car + 1, 4)
+                           .arg(captions.value(car), -12)
+                           .arg(QString::number(position, 16).toUpper(), -7)
+                           .arg(where);
+    }
+    return exitSuccess;
+}
+
+int exportBlock(CommandContext& context) {
+    int status = exitSuccess;
+    const auto editor = openEditor(context, status);
+    if (!editor)
+        return status;
+    if (!chooseCar(context, *editor, 1))
+        return exitUsage;
+    return report(context, editor->exportBlock(context.arguments.value(2)), QStringLiteral("export-block"));
+}
+
+int importBlock(CommandContext& context) {
+    int status = exitSuccess;
+    const auto editor = openEditor(context, status);
+    if (!editor)
+        return status;
+    if (!chooseCar(context, *editor, 1))
+        return exitUsage;
+    return report(context, editor->importBlock(context.arguments.value(2)), QStringLiteral("import-block"));
+}
+
+int exportSprite(CommandContext& context) {
+    int status = exitSuccess;
+    const auto editor = openEditor(context, status);
+    if (!editor)
+        return status;
+    if (!chooseCar(context, *editor, 1) || !chooseSprite(context, *editor, 2))
+        return exitUsage;
+    return report(context, editor->saveSprite(context.arguments.value(3)), QStringLiteral("export-sprite"));
+}
+
+int exportSheet(CommandContext& context) {
+    int status = exitSuccess;
+    const auto editor = openEditor(context, status);
+    if (!editor)
+        return status;
+    if (!chooseCar(context, *editor, 1))
+        return exitUsage;
+    return report(context, editor->saveSpriteSheet(context.arguments.value(2)),
+                  QStringLiteral("export-sheet"));
+}
+
+int importSprite(CommandContext& context) {
+    int status = exitSuccess;
+    const auto editor = openEditor(context, status);
+    if (!editor)
+        return status;
+    if (!chooseCar(context, *editor, 1) || !chooseSprite(context, *editor, 2))
+        return exitUsage;
+    const QString picture = context.arguments.value(3);
+    return report(context, editor->openSprite(picture, unmatchedPolicy(context)), picture);
+}
+
+int importSheet(CommandContext& context) {
+    int status = exitSuccess;
+    const auto editor = openEditor(context, status);
+    if (!editor)
+        return status;
+    if (!chooseCar(context, *editor, 1))
+        return exitUsage;
+    const QString picture = context.arguments.value(2);
+    return report(context, editor->openSpriteSheet(picture, unmatchedPolicy(context)), picture);
+}
+
+int exportAll(CommandContext& context) {
+    int status = exitSuccess;
+    const auto editor = openEditor(context, status);
+    if (!editor)
+        return status;
+    const QDir folder(context.arguments.value(1));
+    if (!folder.exists() && !QDir().mkpath(folder.path())) {
+        context.message(QStringLiteral("%1: cannot create the folder").arg(folder.path()));
+        return exitFailure;
+    }
+    for (int car = 0; car < carSlotCount; ++car) {
+        editor->chooseCar(car);
+        const QString base = folder.filePath(slotBaseName(car));
+        const QString sheet = base + QLatin1Char('.') + context.format;
+        const QString block = base + QStringLiteral(".bin");
+        if (report(context, editor->saveSpriteSheet(sheet), sheet) != exitSuccess ||
+            report(context, editor->exportBlock(block), block) != exitSuccess)
+            status = exitFailure;
+    }
+    return status;
+}
+
+int importAll(CommandContext& context) {
+    int status = exitSuccess;
+    const auto editor = openEditor(context, status);
+    if (!editor)
+        return status;
+    const QDir folder(context.arguments.value(1));
+    if (!folder.exists()) {
+        context.message(QStringLiteral("%1: no such folder").arg(folder.path()));
+        return exitFailure;
+    }
+    for (int car = 0; car < carSlotCount; ++car) {
+        editor->chooseCar(car);
+        const QString base = slotBaseName(car);
+        QStringList found;
+        for (const char* extension : {".png", ".bmp"})
+            if (QFileInfo::exists(folder.filePath(base + QLatin1String(extension))))
+                found << folder.filePath(base + QLatin1String(extension));
+        if (found.isEmpty()) {
+            context.message(QStringLiteral("skipped %1: no %1.png or %1.bmp").arg(base));
+            continue;
+        }
+        if (found.size() > 1) {
+            context.message(
+                QStringLiteral("skipped %1: both %1.png and %1.bmp are there; keep one").arg(base));
+            status = exitFailure;
+            continue;
+        }
+        if (report(context, editor->openSpriteSheet(found.first(), unmatchedPolicy(context)),
+                   found.first()) == exitSuccess)
+            context.message(QStringLiteral("wrote %1 into slot %2").arg(found.first()).arg(car + 1));
+        else
+            status = exitFailure;
+    }
+    return status;
+}
+
+int exportPalette(CommandContext& context) {
+    int status = exitSuccess;
+    const auto editor = openEditor(context, status, false);
+    if (!editor)
+        return status;
+    return report(context, editor->savePalette(context.arguments.value(0)), QStringLiteral("export-palette"));
+}
+
+const Command commands[] = {
+    {"info", "ROM", 1, "", "prints the ROM's size, checksum and where each car's block lies", "info game.bin",
+     true, false, false, false, info},
+    {"export-block", "ROM CAR OUT", 3, "", "writes a car's raw 51840-byte block to a file",
+     "export-block game.bin kestrane kestrane.bin", true, false, false, false, exportBlock},
+    {"import-block", "ROM CAR IN", 3, "", "writes a file's first 51840 bytes over a car's block in the ROM",
+     "import-block game.bin 1 kestrane.bin", true, false, false, false, importBlock},
+    {"export-sprite", "ROM CAR SPRITE OUT", 4, "[--palette NAME | --palette-file FILE]",
+     "saves one sprite as a 48 x 48 picture (.png indexed, otherwise .bmp)",
+     "export-sprite game.bin vollux 13 vollux-13.png", true, true, false, false, exportSprite},
+    {"export-sheet", "ROM CAR OUT", 3, "[--palette NAME | --palette-file FILE]",
+     "saves a car's 45 sprites as one 432 x 240 sheet", "export-sheet game.bin 2 vollux.png --palette blue",
+     true, true, false, false, exportSheet},
+    {"import-sprite", "ROM CAR SPRITE IN", 4, "[--palette NAME | --palette-file FILE] [--strict]",
+     "writes a 48 x 48 picture into one sprite", "import-sprite game.bin vollux 13 vollux-13.png", true, true,
+     true, false, importSprite},
+    {"import-sheet", "ROM CAR IN", 3, "[--palette NAME | --palette-file FILE] [--strict]",
+     "writes a 432 x 240 sheet into a car's 45 sprites", "import-sheet game.bin vollux vollux.png --strict",
+     true, true, true, false, importSheet},
+    {"export-all", "ROM DIR", 2, "[--palette NAME | --palette-file FILE] [--format png|bmp]",
+     "saves every car's sheet and raw block as DIR/NN-name.png and DIR/NN-name.bin",
+     "export-all game.bin sheets", true, true, false, true, exportAll},
+    {"import-all", "ROM DIR", 2, "[--palette NAME | --palette-file FILE] [--strict]",
+     "writes back every sheet DIR/NN-name.png or .bmp that it finds", "import-all game.bin sheets --strict",
+     true, true, true, false, importAll},
+    {"export-palette", "OUT", 1, "[--palette NAME | --palette-file FILE]",
+     "saves a palette as a picture (.png, .bmp) or a palette file (.gpl, .pal, .act, .bin)",
+     "export-palette red.gpl --palette red", false, true, false, false, exportPalette},
+};
+
+} // namespace
+
+const Command* carCommands(int& count) {
+    count = int(std::size(commands));
+    return commands;
+}
+
+} // namespace vortigan::cli

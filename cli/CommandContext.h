@@ -1,0 +1,50 @@
+#pragma once
+#include "core/PalettePresets.h"
+#include <QString>
+#include <QStringList>
+#include <QTextStream>
+#include <cstdint>
+#include <optional>
+
+namespace vortigan::cli {
+
+// Exit statuses: the operation worked, it failed (nothing written), or the command line was wrong.
+constexpr int exitSuccess = 0;
+constexpr int exitFailure = 1;
+constexpr int exitUsage = 2;
+
+// What a command runs with: its arguments, the options given, and where results and messages go.
+struct CommandContext {
+    QStringList arguments; // the command's own arguments, after its name
+    std::int32_t firstCarOffset = 0;
+    std::optional<PalettePreset> palette; // --palette
+    QString paletteFile;                  // --palette-file
+    bool strict = false;                  // --strict
+    QString format;                       // --format png|bmp
+    QTextStream& out;                     // results
+    QTextStream& err;                     // messages
+
+    // Writes "vortigan-cars-cli: <message>" to err.
+    void message(const QString& text) const;
+};
+
+// One command of the command line.
+struct Command {
+    const char* name;
+    const char* argumentsUsage; // e.g. "ROM CAR OUT"
+    int argumentCount;
+    const char* optionsUsage; // e.g. "[--palette NAME | --palette-file FILE]"
+    const char* summary;
+    const char* example;
+    bool usesOffset;
+    bool usesPalette;
+    bool usesStrict;
+    bool usesFormat;
+    int (*run)(CommandContext& context);
+};
+
+// The commands on cars and their pictures, and those on whole ROM files (checksum, patches).
+const Command* carCommands(int& count);
+const Command* romCommands(int& count);
+
+} // namespace vortigan::cli

@@ -1,0 +1,212 @@
+#include "cli/CommandLine.h"
+#include "cli/CommandContext.h"
+#include "core/CarBlock.h"
+#include "core/OffsetParser.h"
+#include <QCommandLineParser>
+#include <vector>
+
+namespace vortigan::cli {
+
+namespace {
+
+struct PaletteName {
+    const char* name;
+    PalettePreset preset;
+};
+constexpr PaletteName paletteNames[] = {
+    {"black", PalettePreset::Black},   {"blue", PalettePreset::Blue},
+    {"red", PalettePreset::Red},       {"green", PalettePreset::Green},
+    {"yellow", PalettePreset::Yellow}, {"import", PalettePreset::ImportColours},
+};
+
+std::vector<const Command*> allCommands() {
+    std::vector<const Command*> commands;
+    int count = 0;
+    const Command* cars = carCommands(count);
+    for (int i = 0; i < count; ++i)
+        commands.push_back(&cars[i]);
+    const Command* roms = romCommands(count);
+    for (int i = 0; i < count; ++i)
+        commands.push_back(&roms[i]);
+    return commands;
+}
+
+const Command* findCommand(const QString& name) {
+    for (const Command* command : allCommands())
+        if (name == QLatin1String(command->name))
+            return command;
+    return nullptr;
+}
+
+QString usageLine(const Command& command) {
+    QString line = QStringLiteral("%1 ").arg(QLatin1String(programName));
+    if (command.usesOffset)
+        line += QStringLiteral("[--offset N] ");
+    line += QStringLiteral("%1 %2").arg(QLatin1String(command.name), QLatin1String(command.argumentsUsage));
+    if (*command.optionsUsage)
+        line += QLatin1Char(' ') + QLatin1String(command.optionsUsage);
+    return line;
+}
+
+QString programHelp() {
+    QString text = QStringLiteral("Usage: %1 [--offset N] COMMAND ARGUMENTS... [OPTIONS]\n"
+                                  "Moves the car sprites of a Vortigan ROM image in and out as raw blocks, "
+                                  "pictures and palettes, checks the header checksum and makes and applies "
+                                  "patches.\n\nCommands:\n")
+                       .arg(QLatin1String(programName));
+    for (const Command* command : allCommands())
+        text += QStringLiteral("  %1%2\n")
+                    .arg(QLatin1String(command->name), -16)
+                    .arg(QLatin1String(command->summary));
+    text += QStringLiteral(
+                "\nOptions:\n"
+                "  --offset N           the first car's block position: decimal, or hexadecimal after $, x "
+                "or 0x\n"
+                "                       (default 783616 = 0xBF500)\n"
+                "  --palette NAME       black, blue, red, green, yellow or import (default red)\n"
+                "  --palette-file FILE  a palette picture, or a .gpl, .pal, .act or .bin palette file\n"
+                "  --strict             refuse a picture with a colour that is in no palette entry\n"
+                "  --format png|bmp     the sheets' format for export-all (default png)\n"
+                "  -h, --help           this help; COMMAND --help for one command\n"
+                "  --version            the program's version\n"
+                "\nCars are 1-10 or a name (Kestrane, Vollux, Grimbor, Tarrask, Oskarel, Explosion); sprites "
+                "1-45.\n"
+                "Exit status: 0 success, 1 the operation failed (nothing written), 2 usage error.\n"
+                "Example:\n  %1 export-all game.bin sheets\n")
+                .arg(QLatin1String(programName));
+    return text;
+}
+
+QString commandHelp(const Command& command) {
+    return QStringLiteral("Usage: %1\n%2\n\nExample:\n  %3 %4\n")
+        .arg(usageLine(command), QLatin1String(command.summary), QLatin1String(programName),
+             QLatin1String(command.example));
+}
+
+int usageError(QTextStream& err, const QString& text, const Command* command = nullptr) {
+    err << programName << ": " << text << '\n';
+    if (command)
+        err << "Usage: " << usageLine(*command) << '\n';
+    else
+        err << "Try '" << programName << " --help' for more information.\n";
+    return exitUsage;
+}
+
+} // namespace
+
+void CommandContext::message(const QString& text) const {
+    err << programName << ": " << text << '\n';
+    err.flush();
+}
+
+int runCommandLine(const QStringList& arguments, QTextStream& out, QTextStream& err) {
+    QCommandLineParser parser;
+    const QCommandLineOption offsetOption(QStringLiteral("offset"), QString(), QStringLiteral("N"));
+    const QCommandLineOption paletteOption(QStringLiteral("palette"), QString(), QStringLiteral("NAME"));
+    const QCommandLineOption paletteFileOption(QStringLiteral("palette-file"), QString(),
+                                               QStringLiteral("FILE"));
+    const QCommandLineOption strictOption(QStringLiteral("strict"));
+    const QCommandLineOption formatOption(QStringLiteral("format"), QString(), QStringLiteral("FORMAT"));
+    const QCommandLineOption helpOption(QStringList{QStringLiteral("h"), QStringLiteral("help")});
+    const QCommandLineOption versionOption(QStringLiteral("version"));
+    parser.addOptions({offsetOption, paletteOption, paletteFileOption, strictOption, formatOption, helpOption,
+                       versionOption});
+    if (!parser.parse(QStringList(QLatin1String(programName)) + arguments))
+        return usageError(err, parser.errorText());
+
+    QStringList positional = parser.positionalArguments();
+    if (parser.isSet(versionOption)) {
+        out << programName << ' ' << VORTIGAN_VERSION << '\n';
+        return exitSuccess;
+    }
+    if (!positional.isEmpty() && positional.first() == QLatin1String("help")) {
+        positional.removeFirst();
+        if (positional.isEmpty()) {
+            out << programHelp();
+            return exitSuccess;
+        }
+        const Command* command = findCommand(positional.first());
+        if (!command)
+            return usageError(err, QStringLiteral("unknown command '%1'").arg(positional.first()));
+        out << commandHelp(*command);
+        return exitSuccess;
+    }
+    if (positional.isEmpty()) {
+        if (parser.isSet(helpOption)) {
+            out << programHelp();
+            return exitSuccess;
+        }
+        return usageError(err, QStringLiteral("no command given"));
+    }
+    const Command* command = findCommand(positional.first());
+    if (!command)
+        return usageError(err, QStringLiteral("unknown command '%1'").arg(positional.first()));
+    if (parser.isSet(helpOption)) {
+        out << commandHelp(*command);
+        return exitSuccess;
+    }
+    positional.removeFirst();
+    if (positional.size() != command->argumentCount)
+        return usageError(
+            err,
+            QStringLiteral("%1 takes %2 %3, not %4")
+                .arg(QLatin1String(command->name))
+                .arg(command->argumentCount)
+                .arg(command->argumentCount == 1 ? QStringLiteral("argument") : QStringLiteral("arguments"))
+                .arg(positional.size()),
+            command);
+
+    auto doesNotApply = [&](const char* option) {
+        return usageError(err,
+                          QStringLiteral("--%1 does not apply to %2")
+                              .arg(QLatin1String(option), QLatin1String(command->name)),
+                          command);
+    };
+    if (parser.isSet(offsetOption) && !command->usesOffset)
+        return doesNotApply("offset");
+    if ((parser.isSet(paletteOption) || parser.isSet(paletteFileOption)) && !command->usesPalette)
+        return doesNotApply(parser.isSet(paletteOption) ? "palette" : "palette-file");
+    if (parser.isSet(strictOption) && !command->usesStrict)
+        return doesNotApply("strict");
+    if (parser.isSet(formatOption) && !command->usesFormat)
+        return doesNotApply("format");
+
+    CommandContext context{positional, defaultFirstCarOffset, {}, {}, false, QStringLiteral("png"), out, err};
+    if (parser.isSet(offsetOption)) {
+        QString error;
+        const std::optional<std::int32_t> offset = parseOffset(parser.value(offsetOption), &error);
+        if (!offset)
+            return usageError(err, error, command);
+        context.firstCarOffset = *offset < 0 ? 0 : *offset;
+    }
+    if (parser.isSet(paletteOption) && parser.isSet(paletteFileOption))
+        return usageError(err, QStringLiteral("give --palette or --palette-file, not both"), command);
+    if (parser.isSet(paletteOption)) {
+        const QString name = parser.value(paletteOption);
+        for (const PaletteName& known : paletteNames)
+            if (name.compare(QLatin1String(known.name), Qt::CaseInsensitive) == 0)
+                context.palette = known.preset;
+        if (!context.palette)
+            return usageError(
+                err,
+                QStringLiteral("unknown palette '%1' (black, blue, red, green, yellow or import)").arg(name),
+                command);
+    }
+    context.paletteFile = parser.value(paletteFileOption);
+    // An empty name would read as no --palette-file at all, and the sheets would silently come out red.
+    if (parser.isSet(paletteFileOption) && context.paletteFile.isEmpty())
+        return usageError(err, QStringLiteral("--palette-file needs a file name"), command);
+    context.strict = parser.isSet(strictOption);
+    if (parser.isSet(formatOption)) {
+        context.format = parser.value(formatOption).toLower();
+        if (context.format != QLatin1String("png") && context.format != QLatin1String("bmp"))
+            return usageError(err, QStringLiteral("unknown format '%1' (png or bmp)").arg(context.format),
+                              command);
+    }
+    const int status = command->run(context);
+    out.flush();
+    err.flush();
+    return status;
+}
+
+} // namespace vortigan::cli

@@ -1,0 +1,158 @@
+// The commands on whole ROM files: the header checksum, and patches to share a hack. They know nothing of
+// cars and work on any file.
+#include "cli/CommandContext.h"
+#include "core/BpsPatch.h"
+#include "core/IpsPatch.h"
+#include "core/RomChecksum.h"
+#include "core/RomFile.h"
+#include "core/WholeFile.h"
+
+namespace vortigan::cli {
+
+namespace {
+
+QString hexWord(quint16 value) {
+    return QStringLiteral("0x") + QStringLiteral("%1").arg(value, 4, 16, QLatin1Char('0')).toUpper();
+}
+
+// The whole file, or nothing after a message.
+std::optional<QByteArray> readInput(const CommandContext& context, const QString& path) {
+    QString error;
+    std::optional<QByteArray> bytes = readWholeFile(path, maxRomFileSize, &error);
+    if (!bytes)
+        context.message(error);
+    return bytes;
+}
+
+bool writeOutput(const CommandContext& context, const QString& path, const QByteArray& bytes) {
+    QString error;
+    if (writeWholeFile(path, bytes, &error))
+        return true;
+    context.message(QStringLiteral("cannot write %1: %2").arg(path, error));
+    return false;
+}
+
+enum class PatchFormat { Ips, Bps, Unknown };
+PatchFormat patchFormatFor(const QString& path) {
+    if (path.endsWith(QLatin1String(".ips"), Qt::CaseInsensitive))
+        return PatchFormat::Ips;
+    if (path.endsWith(QLatin1String(".bps"), Qt::CaseInsensitive))
+        return PatchFormat::Bps;
+    return PatchFormat::Unknown;
+}
+
+int checksum(CommandContext& context) {
+    const std::optional<QByteArray> rom = readInput(context, context.arguments.value(0));
+    if (!rom)
+        return exitFailure;
+    QString error;
+    const std::optional<quint16> stored = RomChecksum::stored(*rom, &error);
+    const std::optional<quint16> computed = RomChecksum::compute(*rom, &error);
+    if (!stored || !computed) {
+        context.message(QStringLiteral("%1: %2").arg(context.arguments.value(0), error));
+        return exitFailure;
+    }
+    context.out << "header:   " << hexWord(*stored) << '\n' << "computed: " << hexWord(*computed) << '\n';
+    if (*stored != *computed) {
+        context.message(QStringLiteral("the header's checksum differs from the computed one"));
+        return exitFailure;
+    }
+    return exitSuccess;
+}
+
+int fixChecksum(CommandContext& context) {
+    const QString path = context.arguments.value(0);
+    const std::optional<QByteArray> rom = readInput(context, path);
+    if (!rom)
+        return exitFailure;
+    QString error;
+    const std::optional<quint16> computed = RomChecksum::compute(*rom, &error);
+    if (!computed) {
+        context.message(QStringLiteral("%1: %2").arg(path, error));
+        return exitFailure;
+    }
+    // Built byte by byte: QByteArray{char, char} would be the (size, fill) constructor.
+    QByteArray word(2, Qt::Uninitialized);
+    word[0] = char(*computed >> 8);
+    word[1] = char(*computed & 0xFF);
+    if (rom->mid(RomChecksum::checksumOffset, 2) != word &&
+        !writeRomBytes(path, RomChecksum::checksumOffset, word, &error)) {
+        context.message(QStringLiteral("cannot write %1: %2").arg(path, error));
+        return exitFailure;
+    }
+    context.out << "checksum: " << hexWord(*computed) << '\n';
+    return exitSuccess;
+}
+
+int makePatch(CommandContext& context) {
+    const QString patchPath = context.arguments.value(2);
+    const PatchFormat format = patchFormatFor(patchPath);
+    if (format == PatchFormat::Unknown) {
+        context.message(QStringLiteral("%1: a patch is named .ips or .bps").arg(patchPath));
+        return exitUsage;
+    }
+    const std::optional<QByteArray> original = readInput(context, context.arguments.value(0));
+    if (!original)
+        return exitFailure;
+    const std::optional<QByteArray> modified = readInput(context, context.arguments.value(1));
+    if (!modified)
+        return exitFailure;
+    QString error;
+    const std::optional<QByteArray> patch = format == PatchFormat::Ips
+                                                ? IpsPatch::make(*original, *modified, &error)
+                                                : BpsPatch::make(*original, *modified, QByteArray(), &error);
+    if (!patch) {
+        context.message(QStringLiteral("cannot make %1: %2").arg(patchPath, error));
+        return exitFailure;
+    }
+    return writeOutput(context, patchPath, *patch) ? exitSuccess : exitFailure;
+}
+
+int applyPatch(CommandContext& context) {
+    const QString patchPath = context.arguments.value(1);
+    const PatchFormat format = patchFormatFor(patchPath);
+    const std::optional<QByteArray> source = readInput(context, context.arguments.value(0));
+    if (!source)
+        return exitFailure;
+    const std::optional<QByteArray> patch = readInput(context, patchPath);
+    if (!patch)
+        return exitFailure;
+    // The format is told by the patch's own first bytes, whatever its name.
+    QString error;
+    std::optional<QByteArray> target;
+    if (patch->startsWith("PATCH"))
+        target = IpsPatch::apply(*source, *patch, &error);
+    else if (patch->startsWith("BPS1"))
+        target = BpsPatch::apply(*source, *patch, &error);
+    else
+        error = format == PatchFormat::Unknown
+                    ? QStringLiteral("not an IPS or BPS patch")
+                    : QStringLiteral("the patch is damaged: its header is missing");
+    if (!target) {
+        context.message(QStringLiteral("%1: %2; nothing was written").arg(patchPath, error));
+        return exitFailure;
+    }
+    return writeOutput(context, context.arguments.value(2), *target) ? exitSuccess : exitFailure;
+}
+
+const Command commands[] = {
+    {"checksum", "ROM", 1, "",
+     "prints the header's checksum and the computed one; exit status 1 when they differ", "checksum game.bin",
+     false, false, false, false, checksum},
+    {"fix-checksum", "ROM", 1, "", "writes the computed checksum into the header (two bytes, in place)",
+     "fix-checksum game.bin", false, false, false, false, fixChecksum},
+    {"make-patch", "ORIGINAL MODIFIED PATCH", 3, "",
+     "makes an IPS or BPS patch (by PATCH's extension) that turns ORIGINAL into MODIFIED",
+     "make-patch original.bin game.bin my-hack.bps", false, false, false, false, makePatch},
+    {"apply-patch", "ROM PATCH OUT", 3, "", "applies an IPS or BPS patch to ROM and writes the result to OUT",
+     "apply-patch original.bin my-hack.bps patched.bin", false, false, false, false, applyPatch},
+};
+
+} // namespace
+
+const Command* romCommands(int& count) {
+    count = int(std::size(commands));
+    return commands;
+}
+
+} // namespace vortigan::cli

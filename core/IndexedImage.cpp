@@ -1,0 +1,187 @@
+#include "core/IndexedImage.h"
+#include "core/MdColour.h"
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+namespace vortigan {
+
+namespace {
+
+// Which part [from, to) of a sprite's 48 pixels, placed from start on, falls within 0..size. Worked out in
+// 64 bits, so that a placement near the ends of int neither overflows nor wraps into the picture.
+struct Span {
+    int from, to;
+    int length() const { return to - from; }
+};
+
+Span overlap(int start, int size) {
+    const auto clamp = [](std::int64_t v) {
+        return static_cast<int>(std::clamp<std::int64_t>(v, 0, spriteSide));
+    };
+    const int from = clamp(-std::int64_t(start));
+    const int to = clamp(std::int64_t(size) - start);
+    return {from, std::max(from, to)};
+}
+
+} // namespace
+
+IndexedImage::IndexedImage(int width, int height)
+    : width_(std::max(width, 0)), height_(std::max(height, 0)),
+      indices_(std::size_t(width_) * std::size_t(height_), 0) {}
+
+SpriteIndices IndexedImage::sprite(int left, int top) const {
+    SpriteIndices sprite{};
+    const Span xs = overlap(left, width_), ys = overlap(top, height_);
+    if (xs.length() == 0)
+        return sprite;
+    for (int y = ys.from; y < ys.to; ++y)
+        std::memcpy(sprite.data() + y * spriteSide + xs.from, row(top + y) + (left + xs.from), xs.length());
+    return sprite;
+}
+
+void IndexedImage::setSprite(int left, int top, const SpriteIndices& sprite) {
+    const Span xs = overlap(left, width_), ys = overlap(top, height_);
+    for (int y = ys.from; y < ys.to; ++y) {
+        const std::uint8_t* in = sprite.data() + y * spriteSide + xs.from;
+        std::uint8_t* out = row(top + y) + (left + xs.from);
+        for (int x = 0; x < xs.length(); ++x)
+            out[x] = in[x] & 15;
+    }
+}
+
+QImage IndexedImage::render(const Palette& palette) const {
+    QImage picture(width_, height_, QImage::Format_RGB32);
+    if (picture.isNull())
+        return picture; // empty, or out of memory
+    // RGB32 wants every pixel's alpha byte at 0xFF.
+    std::array<QRgb, paletteSize> lookUp{};
+    for (int i = 0; i < paletteSize; ++i)
+        lookUp[i] = palette.colour(i) | 0xFF000000u;
+    uchar* bits = picture.bits();
+    const qsizetype bytesPerLine = picture.bytesPerLine();
+    for (int y = 0; y < height_; ++y) {
+        QRgb* out = reinterpret_cast<QRgb*>(bits + y * bytesPerLine);
+        const std::uint8_t* in = row(y);
+        for (int x = 0; x < width_; ++x)
+            out[x] = lookUp[in[x] & 15];
+    }
+    return picture;
+}
+
+namespace {
+
+// Whether picture carries the palette itself: an indexed picture whose first 16 colour-table entries, each
+// snapped to the console's colours, are the palette's in order. Such a picture's indices are the sprite's
+// own, colours that repeat in the palette included. A table entry with alpha 0 stands for colour 0, so a
+// transparent entry 0 matches whatever its RGB (paint programs often keep black there). A 1-bit picture
+// (two colours) or a shorter table never matches.
+bool carriesPalette(const QImage& picture, const Palette& palette) {
+    if (picture.format() != QImage::Format_Indexed8 || picture.colorCount() < paletteSize)
+        return false;
+    for (int i = 0; i < paletteSize; ++i) {
+        const QRgb entry = picture.color(i);
+        if (i == 0 && qAlpha(entry) == 0)
+            continue;
+        if (((snapToMd(entry) ^ palette.colour(i)) & 0xFFFFFFu) != 0)
+            return false;
+    }
+    return true;
+}
+
+// Counts a pixel whose console colour md matched nothing, listing md the first time it is met.
+struct Unmatched {
+    ColourMatch& match;
+    // The console has 512 colours; each unmatched one is listed once.
+    std::array<bool, 512> listed{};
+
+    void add(MdColour md) {
+        ++match.unmatchedPixels;
+        bool& seen = listed[md.red() << 6 | md.green() << 3 | md.blue()];
+        if (!seen)
+            match.unmatchedColours.push_back(toRgb(md));
+        seen = true;
+    }
+};
+
+// Takes each pixel's index as it is. Pixels of a transparent entry become colour 0; indices of 16 or more
+// match nothing and are reported in their table colour, snapped.
+void takeIndices(const QImage& picture, ColourMatch& match) {
+    Unmatched unmatched{match};
+    const QVector<QRgb> table = picture.colorTable();
+    for (int y = 0; y < picture.height(); ++y) {
+        const uchar* in = picture.constScanLine(y);
+        std::uint8_t* out = match.image.row(y);
+        for (int x = 0; x < picture.width(); ++x) {
+            const int index = in[x];
+            // An index past the table (only a damaged picture has one) counts as black.
+            const QRgb colour = index < table.size() ? table[index] : qRgb(0, 0, 0);
+            if (qAlpha(colour) == 0) {
+                out[x] = 0; // transparent: the backdrop
+            } else if (index < paletteSize) {
+                out[x] = static_cast<std::uint8_t>(index);
+            } else {
+                out[x] = 0;
+                unmatched.add(toMdColour(colour));
+            }
+        }
+    }
+}
+
+// Snaps each pixel's colour to the console's and takes the lowest palette index holding it.
+void matchEachColour(const QImage& picture, const Palette& palette, ColourMatch& match) {
+    // One 32-bit layout to read, with the picture's own (not premultiplied) colours.
+    const QImage rows =
+        picture.convertToFormat(picture.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    if (rows.isNull()) {
+        match.image = IndexedImage();
+        return; // out of memory
+    }
+    Unmatched unmatched{match};
+    // A picture holds few distinct colours: remember each one's index (-1 when the palette lacks it) in a
+    // small direct-mapped table, so that snapping and the linear indexOf run about once a colour. Keys are
+    // 24-bit colours, so 0xFFFFFFFF marks an empty slot.
+    struct Slot {
+        QRgb colour;
+        int index;
+    };
+    std::array<Slot, 256> known;
+    known.fill({0xFFFFFFFFu, 0});
+
+    for (int y = 0; y < rows.height(); ++y) {
+        const QRgb* in = reinterpret_cast<const QRgb*>(rows.constScanLine(y));
+        std::uint8_t* out = match.image.row(y);
+        for (int x = 0; x < rows.width(); ++x) {
+            if (qAlpha(in[x]) == 0) {
+                out[x] = 0; // a transparent pixel is the backdrop, whatever colour lies under it
+                continue;
+            }
+            const QRgb colour = in[x] & 0xFFFFFFu;
+            Slot& slot = known[(colour * 0x9E3779B1u) >> 24];
+            if (slot.colour != colour)
+                slot = {colour, palette.indexOf(snapToMd(colour))};
+            if (slot.index < 0) {
+                out[x] = 0;
+                unmatched.add(toMdColour(colour));
+            } else {
+                out[x] = static_cast<std::uint8_t>(slot.index);
+            }
+        }
+    }
+}
+
+} // namespace
+
+ColourMatch matchColours(const QImage& picture, const Palette& palette) {
+    ColourMatch match;
+    if (picture.isNull())
+        return match;
+    match.image = IndexedImage(picture.width(), picture.height());
+    if (carriesPalette(picture, palette))
+        takeIndices(picture, match);
+    else
+        matchEachColour(picture, palette, match);
+    return match;
+}
+
+} // namespace vortigan

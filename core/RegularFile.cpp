@@ -1,0 +1,395 @@
+#include "core/RegularFile.h"
+#include <QRandomGenerator>
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <limits>
+#include <new>
+#include <unistd.h>
+
+namespace vortigan {
+
+namespace {
+
+void setError(QString* error, const QString& message) {
+    if (error)
+        *error = message;
+}
+
+// Sets error from errno (saved first: building the message may change it) and returns false.
+bool fail(QString* error, const QString& what, const QString& shownName) {
+    const int saved = errno;
+    setError(error, what.arg(shownName, systemMessage(saved)));
+    return false;
+}
+
+// Writes all of data, going on after short writes and interrupted calls.
+bool writeAll(int fd, const char* data, qint64 size) {
+    while (size > 0) {
+        const ssize_t written = ::write(fd, data, static_cast<size_t>(size));
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        if (written == 0) { // no progress and no reason: call it an I/O error rather than loop for ever
+            errno = EIO;
+            return false;
+        }
+        data += written;
+        size -= written;
+    }
+    return true;
+}
+
+// umask() can only read the mask by changing it, for every thread at once; the process status shows it
+// without that, and the old way is kept for systems without /proc.
+mode_t currentUmask() {
+    const std::optional<QByteArray> status =
+        readRegularFile("/proc/self/status", QStringLiteral("/proc/self/status"), 1 << 20, nullptr, nullptr);
+    if (status) {
+        const qsizetype at = status->indexOf("\nUmask:");
+        if (at >= 0) {
+            const qsizetype end = status->indexOf('\n', at + 1);
+            bool ok = false;
+            const uint mask = status->mid(at + 7, end < 0 ? -1 : end - at - 7).trimmed().toUInt(&ok, 8);
+            if (ok)
+                return static_cast<mode_t>(mask & 0777);
+        }
+    }
+    const mode_t mask = ::umask(022);
+    ::umask(mask);
+    return mask;
+}
+
+// ".<name>.vortigan-XXXXXX": hidden, recognisable, and short enough for any file name the folder takes.
+QByteArray temporaryName(const QByteArray& name) {
+    static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    QByteArray result = '.' + name.left(200) + ".vortigan-";
+    for (int i = 0; i < 6; ++i)
+        result += letters[QRandomGenerator::global()->bounded(int(sizeof letters - 1))];
+    return result;
+}
+
+constexpr int temporaryNameAttempts = 100;
+
+// Whether entry is a name temporaryName makes for name.
+bool isTemporaryNameOf(const char* entry, const QByteArray& name) {
+    const QByteArray prefix = '.' + name.left(200) + ".vortigan-";
+    const qsizetype length = qsizetype(std::strlen(entry));
+    if (length != prefix.size() + 6 || std::strncmp(entry, prefix.constData(), size_t(prefix.size())) != 0)
+        return false;
+    return std::all_of(entry + prefix.size(), entry + length, [](char c) {
+        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+    });
+}
+
+// No system call puts a file over another without a name of its own first, so a process killed between
+// naming its complete new file and renaming it over the target leaves that copy behind (and one killed while
+// filling a named temporary file leaves a part). The next replacement of the same target removes them; no
+// other name is touched. A save of the same file running at this moment in another process then fails
+// without harm: its target stays as it was.
+void removeLeftTemporaries(int folder, const QByteArray& name) {
+    const int listing = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listing < 0)
+        return;
+    DIR* entries = ::fdopendir(listing);
+    if (!entries) {
+        ::close(listing);
+        return;
+    }
+    while (const dirent* entry = ::readdir(entries)) {
+        if (isTemporaryNameOf(entry->d_name, name))
+            ::unlinkat(folder, entry->d_name, 0); // a failure leaves a file that harms nothing
+    }
+    ::closedir(entries);
+}
+
+struct Replacement {
+    int folder;
+    QByteArray name; // target's name in folder
+    const QString& shownName;
+    const QByteArray& bytes;
+    const std::optional<struct stat>& existing;
+    mode_t mode;
+};
+
+// Fills a new temporary file and gives it the target's owner and permission bits, all flushed to the disk
+// before it can take the target's place.
+bool fillTemporary(int fd, const Replacement& r, QString* error) {
+    if (!writeAll(fd, r.bytes.constData(), r.bytes.size()))
+        return fail(error, QStringLiteral("Cannot write %1: %2"), r.shownName);
+    if (r.existing && (r.existing->st_uid != ::geteuid() || r.existing->st_gid != ::getegid())) {
+        // Keeping the owner needs the right to give files away; without it the new file belongs to whoever
+        // saved it, as with any program that saves by replacing. Either way the save goes on.
+        [[maybe_unused]] const bool ownerKept = ::fchown(fd, r.existing->st_uid, r.existing->st_gid) == 0 ||
+                                                ::fchown(fd, static_cast<uid_t>(-1), r.existing->st_gid) == 0;
+    }
+    // After fchown, which may clear the set-id bits.
+    if (::fchmod(fd, r.mode) != 0)
+        return fail(error, QStringLiteral("Cannot set the permissions of %1: %2"), r.shownName);
+    if (::fsync(fd) != 0)
+        return fail(error, QStringLiteral("Cannot write %1: %2"), r.shownName);
+    return true;
+}
+
+// Puts the complete temporary file (named temporary in the folder) in the target's place, or removes it.
+bool renameOverTarget(const QByteArray& temporary, const Replacement& r, QString* error) {
+    if (::renameat(r.folder, temporary.constData(), r.folder, r.name.constData()) != 0) {
+        const int saved = errno;
+        ::unlinkat(r.folder, temporary.constData(), 0);
+        errno = saved;
+        return fail(error, QStringLiteral("Cannot replace %1: %2"), r.shownName);
+    }
+    return true;
+}
+
+enum class Outcome { Done, Failed, Unsupported };
+
+// The unnamed route: the file has no name until it is complete, so nothing is left behind whatever stops
+// the process; only then is it linked under a temporary name and renamed over the target at once.
+Outcome replaceThroughUnnamed(const Replacement& r, QString* error) {
+#ifdef O_TMPFILE
+    FileDescriptor file(::openat(r.folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
+    if (!file.isOpen()) {
+        // Kernels and file systems without O_TMPFILE answer with one of these.
+        if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)
+            return Outcome::Unsupported;
+        fail(error, QStringLiteral("Cannot create a temporary file beside %1: %2"), r.shownName);
+        return Outcome::Failed;
+    }
+    if (!fillTemporary(file.get(), r, error))
+        return Outcome::Failed; // closing the descriptor frees the unnamed file
+    const QByteArray self = "/proc/self/fd/" + QByteArray::number(file.get());
+    QByteArray temporary;
+    for (int attempt = 0;; ++attempt) {
+        temporary = temporaryName(r.name);
+        if (::linkat(AT_FDCWD, self.constData(), r.folder, temporary.constData(), AT_SYMLINK_FOLLOW) == 0)
+            break;
+        if (errno == ENOENT)
+            return Outcome::Unsupported; // no /proc: the unnamed file cannot be given a name
+        if (errno != EEXIST || attempt + 1 == temporaryNameAttempts) {
+            fail(error, QStringLiteral("Cannot create a temporary file beside %1: %2"), r.shownName);
+            return Outcome::Failed;
+        }
+    }
+    if (!file.close()) {
+        fail(error, QStringLiteral("Cannot write %1: %2"), r.shownName);
+        ::unlinkat(r.folder, temporary.constData(), 0);
+        return Outcome::Failed;
+    }
+    return renameOverTarget(temporary, r, error) ? Outcome::Done : Outcome::Failed;
+#else
+    Q_UNUSED(r);
+    Q_UNUSED(error);
+    return Outcome::Unsupported;
+#endif
+}
+
+// The named route: a new file under a temporary name, removed again on any failure.
+bool replaceThroughNamed(const Replacement& r, QString* error) {
+    FileDescriptor file;
+    QByteArray temporary;
+    for (int attempt = 0; !file.isOpen(); ++attempt) {
+        temporary = temporaryName(r.name);
+        file.reset(::openat(r.folder, temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+        if (!file.isOpen() && (errno != EEXIST || attempt + 1 == temporaryNameAttempts))
+            return fail(error, QStringLiteral("Cannot create a temporary file beside %1: %2"), r.shownName);
+    }
+    const bool filled = fillTemporary(file.get(), r, error);
+    const int closeError = file.close() ? 0 : errno;
+    if (!filled || closeError != 0) {
+        ::unlinkat(r.folder, temporary.constData(), 0);
+        if (filled) {
+            errno = closeError;
+            return fail(error, QStringLiteral("Cannot write %1: %2"), r.shownName);
+        }
+        return false;
+    }
+    return renameOverTarget(temporary, r, error);
+}
+
+} // namespace
+
+QString systemMessage(int errorNumber) {
+    return QString::fromLocal8Bit(std::strerror(errorNumber));
+}
+
+FileDescriptor::~FileDescriptor() {
+    if (fd_ >= 0)
+        ::close(fd_); // only reached on paths that already report a failure
+}
+
+void FileDescriptor::reset(int fd) {
+    if (fd_ >= 0)
+        ::close(fd_);
+    fd_ = fd;
+}
+
+bool FileDescriptor::close() {
+    const int fd = fd_;
+    fd_ = -1;
+    // Linux frees the descriptor even when close reports an error, so it is never retried.
+    return fd < 0 || ::close(fd) == 0 || errno == EINTR;
+}
+
+bool openRegularFile(const QByteArray& path, const QString& shownName, FileDescriptor& file,
+                     struct stat* status, QString* error) {
+    // O_NONBLOCK: opening a FIFO without a writer (or some devices) would otherwise wait for ever.
+    file.reset(::open(path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    if (!file.isOpen())
+        return fail(error, QStringLiteral("Cannot open %1: %2"), shownName);
+    struct stat st {};
+    if (::fstat(file.get(), &st) != 0)
+        return fail(error, QStringLiteral("Cannot open %1: %2"), shownName);
+    if (!S_ISREG(st.st_mode)) {
+        setError(error, QStringLiteral("%1 is not a regular file").arg(shownName));
+        return false;
+    }
+    const int flags = ::fcntl(file.get(), F_GETFL);
+    if (flags < 0 || ::fcntl(file.get(), F_SETFL, flags & ~O_NONBLOCK) != 0)
+        return fail(error, QStringLiteral("Cannot open %1: %2"), shownName);
+    if (status)
+        *status = st;
+    return true;
+}
+
+bool readAt(int fd, char* buffer, qint64 size, qint64 offset, qint64* count, const QString& shownName,
+            QString* error) {
+    qint64 total = 0;
+    while (total < size) {
+        const ssize_t got = ::pread(fd, buffer + total, static_cast<size_t>(size - total), offset + total);
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            *count = total;
+            return fail(error, QStringLiteral("Cannot read %1: %2"), shownName);
+        }
+        if (got == 0)
+            break;
+        total += got;
+    }
+    *count = total;
+    return true;
+}
+
+std::optional<QByteArray> readRegularFile(const QByteArray& path, const QString& shownName, qint64 maxBytes,
+                                          struct stat* status, QString* error) {
+    FileDescriptor file;
+    struct stat st {};
+    if (!openRegularFile(path, shownName, file, &st, error))
+        return std::nullopt;
+    maxBytes = std::clamp<qint64>(maxBytes, 0, std::numeric_limits<qsizetype>::max() / 4);
+    auto tooLarge = [&] {
+        setError(error, QStringLiteral("%1 is larger than %2 bytes").arg(shownName).arg(maxBytes));
+        return std::nullopt;
+    };
+    if (st.st_size > maxBytes)
+        return tooLarge();
+    QByteArray data;
+    qint64 total = 0;
+    try {
+        // One byte more than the size says, so that the end is seen without growing; files whose size says
+        // nothing (those of /proc) grow the buffer as they go.
+        data.resize(st.st_size + 1);
+        for (;;) {
+            if (total == data.size()) {
+                if (total > maxBytes)
+                    return tooLarge();
+                data.resize(std::min(2 * total, maxBytes + 1));
+            }
+            const ssize_t got =
+                ::read(file.get(), data.data() + total, static_cast<size_t>(data.size() - total));
+            if (got < 0) {
+                if (errno == EINTR)
+                    continue;
+                fail(error, QStringLiteral("Cannot read %1: %2"), shownName);
+                return std::nullopt;
+            }
+            if (got == 0)
+                break;
+            total += got;
+        }
+    } catch (const std::bad_alloc&) {
+        setError(error, QStringLiteral("Not enough memory to read %1").arg(shownName));
+        return std::nullopt;
+    }
+    if (total > maxBytes)
+        return tooLarge();
+    data.truncate(total);
+    if (!file.close()) {
+        fail(error, QStringLiteral("Cannot read %1: %2"), shownName);
+        return std::nullopt;
+    }
+    if (status)
+        *status = st;
+    return data;
+}
+
+bool replacementTarget(const QByteArray& path, const QString& shownName, QByteArray* target,
+                       std::optional<struct stat>* existing, QString* error) {
+    struct stat st {};
+    if (::lstat(path.constData(), &st) != 0) {
+        if (errno != ENOENT)
+            return fail(error, QStringLiteral("Cannot open %1: %2"), shownName);
+        *target = path;
+        existing->reset();
+        return true;
+    }
+    *target = path;
+    if (S_ISLNK(st.st_mode)) {
+        char* resolved = ::realpath(path.constData(), nullptr);
+        if (!resolved)
+            return fail(error, QStringLiteral("Cannot follow the symbolic link %1: %2"), shownName);
+        *target = resolved;
+        std::free(resolved);
+        if (::stat(target->constData(), &st) != 0)
+            return fail(error, QStringLiteral("Cannot open %1: %2"), shownName);
+    }
+    if (!S_ISREG(st.st_mode)) {
+        setError(error, QStringLiteral("%1 is not a regular file").arg(shownName));
+        return false;
+    }
+    *existing = st;
+    return true;
+}
+
+bool replaceRegularFile(const QByteArray& target, const QString& shownName, const QByteArray& bytes,
+                        const std::optional<struct stat>& existing, QString* error, TemporaryKind kind) {
+    const qsizetype slash = target.lastIndexOf('/');
+    const QByteArray folderPath = slash < 0    ? QByteArray(".")
+                                  : slash == 0 ? QByteArray("/")
+                                               : target.left(slash);
+    const QByteArray name = target.mid(slash + 1);
+    if (name.isEmpty() || name == "." || name == "..") {
+        setError(error, QStringLiteral("%1 is not a file name").arg(shownName));
+        return false;
+    }
+    FileDescriptor folder(::open(folderPath.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!folder.isOpen())
+        return fail(error, QStringLiteral("Cannot open the folder of %1: %2"), shownName);
+
+    removeLeftTemporaries(folder.get(), name);
+    const mode_t mode = existing ? existing->st_mode & 07777 : 0666 & ~currentUmask();
+    const Replacement replacement{folder.get(), name, shownName, bytes, existing, mode};
+    Outcome outcome = Outcome::Unsupported;
+    if (kind == TemporaryKind::UnnamedWherePossible)
+        outcome = replaceThroughUnnamed(replacement, error);
+    if (outcome == Outcome::Unsupported)
+        outcome = replaceThroughNamed(replacement, error) ? Outcome::Done : Outcome::Failed;
+    if (outcome != Outcome::Done)
+        return false;
+
+    // The rename is only lasting once the folder is on the disk. The file has been replaced by now, so a
+    // failure here can only be reported.
+    if (::fsync(folder.get()) != 0 || !folder.close())
+        return fail(error,
+                    QStringLiteral("%1 was replaced, but the system could not confirm it is on the disk: %2"),
+                    shownName);
+    return true;
+}
+
+} // namespace vortigan

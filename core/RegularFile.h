@@ -1,0 +1,69 @@
+#pragma once
+#include <QByteArray>
+#include <QString>
+#include <optional>
+#include <sys/stat.h>
+
+// File access underneath WholeFile, RomFile and PictureFile: reading regular files only, and replacing a
+// file by a complete new one beside it. Paths are in the system's file-name encoding (QFile::encodeName);
+// shownName is how messages call the file. Not part of the core's interface.
+
+namespace vortigan {
+
+// The system's words for errno value errorNumber.
+QString systemMessage(int errorNumber);
+
+// A file descriptor closed when it goes out of scope. close() reports a close that failed.
+class FileDescriptor {
+  public:
+    FileDescriptor() = default;
+    explicit FileDescriptor(int fd) : fd_(fd) {}
+    ~FileDescriptor();
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+
+    int get() const { return fd_; }
+    bool isOpen() const { return fd_ >= 0; }
+    void reset(int fd);
+    // Closes now; false (errno set) when the system reports an error.
+    bool close();
+
+  private:
+    int fd_ = -1;
+};
+
+// Opens path for reading when it is a regular file. The open does not wait (a FIFO or a device without a
+// writer would block it), and anything but a regular file is refused before a byte is read. status, when
+// given, receives the file's fstat.
+bool openRegularFile(const QByteArray& path, const QString& shownName, FileDescriptor& file,
+                     struct stat* status, QString* error);
+
+// Reads up to size bytes at offset; count receives how many arrived (fewer at the end of the file).
+bool readAt(int fd, char* buffer, qint64 size, qint64 offset, qint64* count, const QString& shownName,
+            QString* error);
+
+// The whole content of the regular file at path, refused when larger than maxBytes.
+std::optional<QByteArray> readRegularFile(const QByteArray& path, const QString& shownName, qint64 maxBytes,
+                                          struct stat* status, QString* error);
+
+// Where a replacement of path has to go: path itself, or the file its symbolic links lead to, so that the
+// links stay. existing receives that file's status, or nothing when there is no file yet. A path that
+// exists but is no regular file is refused.
+bool replacementTarget(const QByteArray& path, const QString& shownName, QByteArray* target,
+                       std::optional<struct stat>* existing, QString* error);
+
+enum class TemporaryKind {
+    UnnamedWherePossible, // O_TMPFILE: nothing is left behind even when the process is killed
+    Named,                // what the unnamed one falls back to; tests choose it to cover that route
+};
+
+// Replaces the file at target (a path from replacementTarget) by bytes: written to a temporary file in the
+// same folder, flushed to the disk, renamed over target, and the folder flushed. The new file takes the
+// permission bits (and, where allowed, the owner) of existing, or 0666 less the umask when there is none.
+// On failure target is as it was and the temporary file is gone. Temporary files that an earlier
+// replacement of the same target left when its process was killed are removed first.
+bool replaceRegularFile(const QByteArray& target, const QString& shownName, const QByteArray& bytes,
+                        const std::optional<struct stat>& existing, QString* error,
+                        TemporaryKind kind = TemporaryKind::UnnamedWherePossible);
+
+} // namespace vortigan

@@ -1,0 +1,275 @@
+#include "editor/CarEditor.h"
+#include "core/IndexedImage.h"
+#include "core/OffsetParser.h"
+#include "core/PaletteFileFormats.h"
+#include "core/PictureFile.h"
+#include "core/PictureWriting.h"
+#include "core/PreviewRendering.h"
+#include "core/RomFile.h"
+#include "core/SpriteSheet.h"
+#include "core/WholeFile.h"
+#include <QFileInfo>
+#include <algorithm>
+#include <memory>
+
+namespace vortigan {
+
+namespace {
+
+// Palette files are small text or binary files; anything much larger is not one.
+constexpr qint64 maxPaletteFileSize = 1024 * 1024;
+
+// The first 16 pixels of a picture, row by row, snapped to the console's colours; black where the picture
+// has fewer.
+Palette paletteFromPicture(const QImage& picture) {
+    Palette palette;
+    const QImage rgb = picture.convertToFormat(QImage::Format_RGB32);
+    const int width = rgb.width();
+    for (int i = 0; i < paletteSize; ++i) {
+        const qint64 pixel = i;
+        const bool present = width > 0 && pixel < qint64(width) * rgb.height();
+        palette.setColour(i, present ? snapToMd(rgb.pixel(int(pixel % width), int(pixel / width)))
+                                     : qRgb(0, 0, 0));
+    }
+    return palette;
+}
+
+// The palette as a picture one pixel high, colour i at pixel i.
+IndexedImage paletteStrip() {
+    IndexedImage strip(paletteSize, 1);
+    for (int i = 0; i < paletteSize; ++i)
+        strip.setIndex(i, 0, static_cast<std::uint8_t>(i));
+    return strip;
+}
+
+} // namespace
+
+CarEditor::CarEditor() : customPalette_(defaultCustomPalette()) {}
+
+Outcome CarEditor::openRom(const QString& path) {
+    const QFileInfo info(path);
+    if (info.exists() && !info.isFile())
+        return Outcome::refused(QStringLiteral("%1 is not a regular file").arg(path));
+    hasRom_ = true;
+    romPath_ = path;
+    undo_.reset(); // an undo copy never carries over to a newly chosen file
+    return Outcome::done();
+}
+
+// Indices outside the slots or sprites are kept within them: an index always names a block and a sprite
+// that the operations can read and write.
+void CarEditor::chooseCar(int carIndex) {
+    car_ = std::clamp(carIndex, 0, carSlotCount - 1);
+}
+
+void CarEditor::chooseSprite(int spriteIndex) {
+    sprite_ = std::clamp(spriteIndex, 0, spritesPerCar - 1);
+}
+
+Outcome CarEditor::changeOffset(const QString& text) {
+    QString error;
+    const std::optional<std::int32_t> offset = parseOffset(text, &error);
+    if (!offset)
+        return Outcome::refused(error);
+    setFirstCarOffset(*offset);
+    return Outcome::done();
+}
+
+void CarEditor::setFirstCarOffset(std::int32_t offset) {
+    firstCarOffset_ = offset < 0 ? 0 : offset;
+}
+
+void CarEditor::choosePalette(PalettePreset preset) {
+    paletteChoice_ = preset;
+}
+
+Palette CarEditor::palette() const {
+    return presetPalette(paletteChoice_, customPalette_);
+}
+
+Outcome CarEditor::exportBlock(const QString& path) {
+    if (!hasRom_)
+        return Outcome::nothingDone();
+    auto block = std::make_unique<CarBlock>();
+    QString error;
+    if (!readRomBlock(romPath_, currentBlockPosition(), *block, &error) ||
+        !writeBlockFile(path, *block, &error))
+        return Outcome::failed(error);
+    return Outcome::done();
+}
+
+Outcome CarEditor::importBlock(const QString& path) {
+    if (!hasRom_)
+        return Outcome::nothingDone();
+    const std::int64_t position = currentBlockPosition();
+    auto before = std::make_unique<UndoCopy>();
+    before->position = position;
+    auto block = std::make_unique<CarBlock>();
+    QString error;
+    // The block is read from the ROM just before the change: it is what the undo copy must bring back.
+    if (!readRomBlock(romPath_, position, before->block, &error) || !readBlockFile(path, *block, &error) ||
+        !writeRomBlock(romPath_, position, *block, &error))
+        return Outcome::failed(error);
+    undo_ = *before;
+    return Outcome::done();
+}
+
+Outcome CarEditor::undoImport() {
+    if (!undo_)
+        return Outcome::nothingDone();
+    QString error;
+    if (!writeRomBlock(romPath_, undo_->position, undo_->block, &error))
+        return Outcome::failed(error);
+    return Outcome::done();
+}
+
+Outcome CarEditor::saveSprite(const QString& path) {
+    if (!hasRom_)
+        return Outcome::nothingDone();
+    auto block = std::make_unique<CarBlock>();
+    QString error;
+    if (!readRomBlock(romPath_, currentBlockPosition(), *block, &error))
+        return Outcome::failed(error); // never a blank picture over the user's file
+    IndexedImage sprite(spriteSide, spriteSide);
+    sprite.setSprite(0, 0, blockSprite(*block, sprite_));
+    if (!writeIndexedPicture(sprite, palette(), path, &error))
+        return Outcome::refused(error);
+    return Outcome::done();
+}
+
+Outcome CarEditor::saveSpriteSheet(const QString& path) {
+    if (!hasRom_)
+        return Outcome::nothingDone();
+    auto block = std::make_unique<CarBlock>();
+    QString error;
+    if (!readRomBlock(romPath_, currentBlockPosition(), *block, &error))
+        return Outcome::failed(error);
+    if (!writeIndexedPicture(sheetOfBlock(*block), palette(), path, &error))
+        return Outcome::refused(error);
+    return Outcome::done();
+}
+
+Outcome CarEditor::openSprite(const QString& path, UnmatchedColours unmatched) {
+    return writeSprites(path, spriteSide, spriteSide, unmatched);
+}
+
+Outcome CarEditor::openSpriteSheet(const QString& path, UnmatchedColours unmatched) {
+    return writeSprites(path, sheetWidth, sheetHeight, unmatched);
+}
+
+// Reads a sprite or sheet picture, matches its colours against the palette and writes its sprites over the
+// current block, as read from the ROM just now; that block becomes the undo copy once the write worked.
+Outcome CarEditor::writeSprites(const QString& path, int width, int height, UnmatchedColours unmatched) {
+    if (!hasRom_)
+        return Outcome::nothingDone();
+    QString error;
+    const std::optional<QImage> picture = readPicture(path, &error);
+    if (!picture)
+        return Outcome::refused(error);
+    if (picture->width() != width || picture->height() != height)
+        return Outcome::wrongSize(QSize(width, height), picture->size());
+    const ColourMatch match = matchColours(*picture, palette());
+    if (match.unmatchedPixels > 0 && unmatched == UnmatchedColours::Refuse) {
+        Outcome refusal = Outcome::refused(QString());
+        refusal.unmatchedPixels = match.unmatchedPixels;
+        refusal.unmatchedColours = match.unmatchedColours;
+        refusal.reason =
+            QStringLiteral("%1: %2; nothing was written").arg(path, describeUnmatchedColours(refusal));
+        return refusal;
+    }
+
+    const std::int64_t position = currentBlockPosition();
+    auto before = std::make_unique<UndoCopy>();
+    before->position = position;
+    if (!readRomBlock(romPath_, position, before->block, &error))
+        return Outcome::failed(error);
+    auto block = std::make_unique<CarBlock>(before->block);
+    if (width == spriteSide)
+        setBlockSprite(*block, sprite_, match.image.sprite(0, 0));
+    else
+        storeSheetInBlock(match.image, *block);
+    if (!writeRomBlock(romPath_, position, *block, &error))
+        return Outcome::failed(error);
+    undo_ = *before;
+
+    Outcome outcome = Outcome::done();
+    outcome.unmatchedPixels = match.unmatchedPixels;
+    outcome.unmatchedColours = match.unmatchedColours;
+    return outcome;
+}
+
+Outcome CarEditor::savePalette(const QString& path) {
+    QString error;
+    const PaletteFileFormat format = paletteFileFormatFor(path);
+    if (format == PaletteFileFormat::Picture) {
+        if (!writeIndexedPicture(paletteStrip(), palette(), path, &error))
+            return Outcome::refused(error);
+        return Outcome::done();
+    }
+    const QByteArray bytes =
+        writePaletteFile(format, palette().colours(), QStringLiteral("Vortigan car colours"));
+    if (!writeWholeFile(path, bytes, &error))
+        return Outcome::refused(QStringLiteral("Cannot create file \"%1\". %2").arg(path, error));
+    return Outcome::done();
+}
+
+Outcome CarEditor::openPalette(const QString& path) {
+    QString error;
+    const PaletteFileFormat format = paletteFileFormatFor(path);
+    if (format == PaletteFileFormat::Picture) {
+        // Only the rows that hold the first 16 pixels are decoded: a huge picture costs no more than a strip.
+        const std::optional<QImage> picture = readPictureFirstPixels(path, paletteSize, &error);
+        if (!picture)
+            return Outcome::refused(error);
+        customPalette_ = paletteFromPicture(*picture);
+    } else {
+        const std::optional<QByteArray> bytes = readWholeFile(path, maxPaletteFileSize, &error);
+        if (!bytes)
+            return Outcome::refused(error);
+        const std::optional<std::vector<QRgb>> colours = readPaletteFile(format, *bytes, &error);
+        if (!colours)
+            return Outcome::refused(QStringLiteral("%1: %2").arg(path, error));
+        Palette custom;
+        for (int i = 0; i < paletteSize; ++i)
+            custom.setColour(i, i < int(colours->size()) ? snapToMd((*colours)[i]) : qRgb(0, 0, 0));
+        customPalette_ = custom;
+    }
+    paletteChoice_ = PalettePreset::Custom;
+    return Outcome::done();
+}
+
+bool CarEditor::renderPreview(QImage& target) {
+    if (!hasRom_)
+        return false;
+    // Only the sprite shown is read; one that cannot be read shows as colour 0 (readRomSprite leaves zeros).
+    std::array<std::uint8_t, spriteBytes> bytes;
+    readRomSprite(romPath_, currentBlockPosition(), sprite_, bytes.data());
+    vortigan::renderPreview(decodeSprite(bytes.data()), palette(), mirrored_, target);
+    return true;
+}
+
+void CarEditor::startAnimation() {
+    if (animating_)
+        return;
+    spriteBeforeAnimation_ = sprite_;
+    animating_ = true;
+}
+
+void CarEditor::stopAnimation() {
+    if (!animating_)
+        return;
+    sprite_ = spriteBeforeAnimation_;
+    animating_ = false;
+    mirrored_ = false;
+}
+
+void CarEditor::advanceAnimation() {
+    if (!animating_)
+        return; // a tick that arrives after the stop must neither move the sprite nor leave it mirrored
+    const RotationAnimation::Frame frame = animation_.currentFrame();
+    sprite_ = frame.sprite;
+    mirrored_ = frame.mirrored;
+    animation_.advance();
+}
+
+} // namespace vortigan

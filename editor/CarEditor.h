@@ -1,0 +1,116 @@
+#pragma once
+#include "core/CarBlock.h"
+#include "core/Palette.h"
+#include "core/PalettePresets.h"
+#include "editor/Outcome.h"
+#include "editor/RotationAnimation.h"
+#include "editor/UndoCopy.h"
+#include <QImage>
+#include <QString>
+#include <cstdint>
+#include <optional>
+
+namespace vortigan {
+
+// What opening a picture does with pixels whose colour is in no palette entry.
+enum class UnmatchedColours {
+    BecomeColourZero, // they become colour 0, and the outcome counts them
+    Refuse,           // the picture is refused and nothing is written
+};
+
+// One editing session over one ROM file: which car, sprite and palette are current, where the first car's
+// block lies, the custom palette and the one-level undo, and one method for each thing a user does. Every
+// change goes straight into the ROM file, reading the block from disk just before changing it, so nothing
+// stale is ever written back. Nothing here shows anything: each operation takes file names and returns an
+// Outcome. Nothing of a session outlives it.
+class CarEditor {
+  public:
+    CarEditor();
+
+    // The ROM
+    // Makes path the ROM of the session (even the same one again) and forgets the undo copy. A path that
+    // names something other than a regular file (a folder, a FIFO, a device) is refused and changes nothing;
+    // a path that does not exist is taken (its blocks read as failed, shown as colour 0).
+    Outcome openRom(const QString& path);
+    bool hasRom() const { return hasRom_; }
+    const QString& romPath() const { return romPath_; }
+
+    // What is current. Indices count from 0: car 0..9, sprite 0..44; others are clamped to those.
+    void chooseCar(int carIndex);
+    int car() const { return car_; }
+    void chooseSprite(int spriteIndex);
+    int sprite() const { return sprite_; }
+    // The first car's block position, parsed as Change Offset takes it (see parseOffset); a negative number
+    // becomes 0. Something that is not a number is refused and changes nothing.
+    Outcome changeOffset(const QString& text);
+    void setFirstCarOffset(std::int32_t offset); // negative becomes 0
+    std::int32_t firstCarOffset() const { return firstCarOffset_; }
+    std::int64_t currentBlockPosition() const { return carBlockOffset(firstCarOffset_, car_); }
+
+    // Palettes
+    void choosePalette(PalettePreset preset);
+    PalettePreset paletteChoice() const { return paletteChoice_; }
+    // The 16 colours sprites are shown, saved and matched in.
+    Palette palette() const;
+    const Palette& customPalette() const { return customPalette_; }
+
+    // Raw blocks. Export writes the current car's block to a file; import writes a file's first 51840 bytes
+    // (zero-padded) over it, keeping the block it replaces as the undo copy once the write has worked.
+    Outcome exportBlock(const QString& path);
+    Outcome importBlock(const QString& path);
+    // Writes the undo copy back where it was taken; NothingDone when there is none. Can be repeated.
+    Outcome undoImport();
+    const std::optional<UndoCopy>& undoCopy() const { return undo_; }
+
+    // Pictures. Sprites are 48 x 48, sheets 432 x 240 (all 45 sprites), palettes 16 x 1; all drawn through
+    // palette(). Opening a picture turns it into indices (see matchColours: an indexed picture carrying
+    // palette() keeps its indices, any other has its colours snapped and matched, transparent pixels are
+    // colour 0), writes the sprites into the current block (with undo) and reports colours that matched
+    // nothing.
+    Outcome saveSprite(const QString& path);
+    Outcome saveSpriteSheet(const QString& path);
+    // A picture is written as PNG when its name ends in ".png" (indexed, the palette's 16 colours in order),
+    // otherwise as a 24-bit BMP.
+    Outcome openSprite(const QString& path, UnmatchedColours unmatched = UnmatchedColours::BecomeColourZero);
+    Outcome openSpriteSheet(const QString& path,
+                            UnmatchedColours unmatched = UnmatchedColours::BecomeColourZero);
+    // Palettes go by extension: GIMP (.gpl), JASC (.pal), Adobe colour table (.act), the console's colour
+    // words (.bin); anything else is a picture 16 x 1, one pixel a colour (.png indexed, otherwise BMP).
+    Outcome savePalette(const QString& path);
+    // Takes the first 16 colours of a palette file, or of a picture row by row (missing ones black), snapped,
+    // as the custom palette, and chooses it. A file that is not what its extension says is refused.
+    Outcome openPalette(const QString& path);
+
+    // The preview: the current sprite of the current car, read from the ROM now, drawn through palette(),
+    // mirrored while the animation shows the way back, enlarged four times (192 x 192). False, target
+    // untouched, before a ROM is chosen; a block that cannot be read shows as colour 0.
+    bool renderPreview(QImage& target);
+
+    // The rotation animation. While it runs, each advance shows its next frame (an advance while it is
+    // stopped does nothing); stopping brings back the sprite that was current when it started. A restart
+    // goes on from where it stopped.
+    void startAnimation();
+    void stopAnimation();
+    bool isAnimating() const { return animating_; }
+    void advanceAnimation();
+    bool isMirrored() const { return mirrored_; }
+    const RotationAnimation& animation() const { return animation_; }
+
+  private:
+    Outcome writeSprites(const QString& path, int width, int height, UnmatchedColours unmatched);
+
+    bool hasRom_ = false;
+    QString romPath_;
+    int car_ = 0;
+    int sprite_ = 0;
+    std::int32_t firstCarOffset_ = defaultFirstCarOffset;
+    PalettePreset paletteChoice_ = PalettePreset::Red;
+    Palette customPalette_;
+    std::optional<UndoCopy> undo_;
+    RotationAnimation animation_;
+    bool animating_ = false;
+    bool mirrored_ = false;
+    int spriteBeforeAnimation_ = 0;
+};
+
+} // namespace vortigan

@@ -1,0 +1,27 @@
+#include "gui/DroppedFile.h"
+#include <QImageReader>
+#include <QMimeData>
+#include <QUrl>
+
+namespace vortigan {
+
+QString droppedLocalFile(const QMimeData* data) {
+    if (!data || !data->hasUrls())
+        return {};
+    const QList<QUrl> urls = data->urls();
+    if (urls.size() != 1 || !urls.first().isLocalFile())
+        return {};
+    return urls.first().toLocalFile();
+}
+
+std::optional<QSize> pictureSize(const QString& path) {
+    QImageReader reader(path);
+    reader.setDecideFormatFromContent(true);
+    if (!reader.canRead())
+        return std::nullopt;
+    // Most formats say their size from the header; the others have to be decoded.
+    const QSize size = reader.size();
+    return size.isValid() ? size : reader.read().size();
+}
+
+} // namespace vortigan

@@ -1,0 +1,71 @@
+#include "gui/ModalSeam.h"
+#include "gui/HandlerGuard.h"
+#include "gui/QtModalSeam.h"
+#include <QFileInfo>
+#include <algorithm>
+
+namespace vortigan {
+
+namespace {
+ModalSeam* installed = nullptr;
+}
+
+QString withDefaultSuffix(const QString& name, const FileDialogRequest& request, bool typed) {
+    if (request.defaultSuffix.isEmpty() || !typed || !QFileInfo(name).suffix().isEmpty())
+        return name;
+    if (request.mode == FileDialogRequest::Mode::Open && QFileInfo::exists(name))
+        return name;
+    return name + QLatin1Char('.') + request.defaultSuffix;
+}
+
+QString nameFilterSuffix(const QString& nameFilter) {
+    // The patterns are what the last parentheses hold, or the whole filter when it has none.
+    QString patterns = nameFilter;
+    const qsizetype open = nameFilter.lastIndexOf(QLatin1Char('('));
+    if (open >= 0 && nameFilter.endsWith(QLatin1Char(')')))
+        patterns = nameFilter.mid(open + 1, nameFilter.size() - open - 2);
+    const QString first = patterns.section(QLatin1Char(' '), 0, 0, QString::SectionSkipEmpty);
+    if (!first.startsWith(QLatin1String("*.")))
+        return {};
+    const QString suffix = first.mid(2);
+    const bool plain = !suffix.isEmpty() && std::none_of(suffix.begin(), suffix.end(), [](QChar c) {
+        return c == QLatin1Char('*') || c == QLatin1Char('?') || c == QLatin1Char('[');
+    });
+    return plain ? suffix : QString();
+}
+
+ModalSeam& ModalSeam::current() {
+    static QtModalSeam qtDialogs;
+    return installed ? *installed : qtDialogs;
+}
+
+ModalSeam* ModalSeam::install(ModalSeam* seam) {
+    ModalSeam* previous = installed;
+    installed = seam;
+    return previous;
+}
+
+std::optional<QString> chooseFile(FileDialogRequest& request) {
+    HandlerGuard::ModalScope modal;
+    std::optional<QString> chosen = ModalSeam::current().chooseFile(request);
+    if (chosen)
+        request.proposedName = *chosen;
+    return chosen;
+}
+
+void showMessage(const QString& text) {
+    HandlerGuard::ModalScope modal;
+    ModalSeam::current().showMessage(text);
+}
+
+std::optional<QString> askText(const QString& caption, const QString& prompt, const QString& value) {
+    HandlerGuard::ModalScope modal;
+    return ModalSeam::current().askText(caption, prompt, value);
+}
+
+void showError(const QString& message) {
+    HandlerGuard::ModalScope modal;
+    ModalSeam::current().showError(message);
+}
+
+} // namespace vortigan

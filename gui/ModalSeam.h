@@ -1,0 +1,61 @@
+#pragma once
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+namespace vortigan {
+
+// What a file dialog asks. The window keeps one for each of its dialogs, so that each proposes the name
+// last chosen in it.
+struct FileDialogRequest {
+    enum class Mode { Open, Save };
+    Mode mode = Mode::Open;
+    QStringList nameFilters;     // as Qt writes them, "Bitmaps (*.bmp)"; none: every file
+    QString defaultSuffix;       // added to a typed name that has no extension (see withDefaultSuffix) when
+                                 // the chosen filter names no extension of its own (see nameFilterSuffix)
+    QString proposedName;        // the name the dialog starts with
+    bool mustExist = false;      // open dialogs: only an existing file can be chosen
+    bool picturePreview = false; // a preview of the selected picture beside the file list
+    // Save dialogs always ask before they replace an existing file.
+};
+
+// The file name a dialog's answer stands for. The default suffix is added only to a name the user typed
+// without an extension, and in an open dialog only when no file of that name exists: a file picked from the
+// list, or typed exactly as it is called, is that file, extension or not.
+QString withDefaultSuffix(const QString& name, const FileDialogRequest& request, bool typed);
+
+// The extension a name filter's first pattern stands for: "png" for "PNG pictures (*.png)", "bmp" for
+// "Pictures (*.bmp *.png)", nothing for "All files (*)". A dialog adds the chosen filter's extension, or the
+// request's default suffix when it has none, to a name typed without one.
+QString nameFilterSuffix(const QString& nameFilter);
+
+// The one seam for every modal interaction of the window: file dialogs, message boxes, the input box and the
+// error box. The program uses Qt's dialogs (QtModalSeam); a test installs a stand-in that answers from a
+// script, so nothing modal ever blocks it.
+class ModalSeam {
+  public:
+    virtual ~ModalSeam() = default;
+    // The file chosen, its default suffix already applied; nothing when the dialog was cancelled.
+    virtual std::optional<QString> chooseFile(const FileDialogRequest& request) = 0;
+    // A message box with one OK button.
+    virtual void showMessage(const QString& text) = 0;
+    // The text entered; nothing when the box was cancelled.
+    virtual std::optional<QString> askText(const QString& caption, const QString& prompt,
+                                           const QString& value) = 0;
+    // The error box.
+    virtual void showError(const QString& message) = 0;
+
+    // The seam every modal interaction goes through now.
+    static ModalSeam& current();
+    // Makes seam the one in use (nullptr: Qt's dialogs again) and returns the one it replaces.
+    static ModalSeam* install(ModalSeam* seam);
+};
+
+// What the window calls. Each marks a modal interaction as open for the handler guard while it lasts.
+// chooseFile proposes the chosen file next time the same request is asked.
+std::optional<QString> chooseFile(FileDialogRequest& request);
+void showMessage(const QString& text);
+std::optional<QString> askText(const QString& caption, const QString& prompt, const QString& value);
+void showError(const QString& message);
+
+} // namespace vortigan

@@ -1,0 +1,38 @@
+#include "gui/QtModalSeam.h"
+#include "gui/FileDialog.h"
+#include <QApplication>
+#include <QInputDialog>
+#include <QMessageBox>
+
+namespace vortigan {
+
+std::optional<QString> QtModalSeam::chooseFile(const FileDialogRequest& request) {
+    FileDialog dialog(request, QApplication::activeWindow());
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return std::nullopt;
+    return dialog.selectedFiles().constFirst();
+}
+
+void QtModalSeam::showMessage(const QString& text) {
+    QMessageBox box(QMessageBox::NoIcon, QApplication::applicationName(), text, QMessageBox::Ok,
+                    QApplication::activeWindow());
+    box.exec();
+}
+
+std::optional<QString> QtModalSeam::askText(const QString& caption, const QString& prompt,
+                                            const QString& value) {
+    bool accepted = false;
+    const QString text = QInputDialog::getText(QApplication::activeWindow(), caption, prompt,
+                                               QLineEdit::Normal, value, &accepted);
+    if (!accepted)
+        return std::nullopt;
+    return text;
+}
+
+void QtModalSeam::showError(const QString& message) {
+    QMessageBox box(QMessageBox::Critical, QApplication::applicationName(), message, QMessageBox::Ok,
+                    QApplication::activeWindow());
+    box.exec();
+}
+
+} // namespace vortigan

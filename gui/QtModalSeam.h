@@ -1,0 +1,17 @@
+#pragma once
+#include "gui/ModalSeam.h"
+
+namespace vortigan {
+
+// The modal interaction of the real program, through Qt's dialogs and message boxes, each over the active
+// window. While one is open, Qt's modal loop goes on delivering timer ticks and repaints.
+class QtModalSeam : public ModalSeam {
+  public:
+    std::optional<QString> chooseFile(const FileDialogRequest& request) override;
+    void showMessage(const QString& text) override;
+    std::optional<QString> askText(const QString& caption, const QString& prompt,
+                                   const QString& value) override;
+    void showError(const QString& message) override;
+};
+
+} // namespace vortigan

@@ -1,0 +1,72 @@
+#include "gui/WindowCommandLine.h"
+#include <QCommandLineOption>
+#include <QCommandLineParser>
+#include <QDir>
+#include <QFileInfo>
+
+namespace vortigan {
+
+namespace {
+
+const QString programName = QStringLiteral("vortigan-cars");
+
+QString helpText() {
+    return QStringLiteral("Usage: %1 [OPTIONS] [ROM]\n"
+                          "Shows and edits the car sprites of a Vortigan Mega Drive ROM image.\n"
+                          "\n"
+                          "  ROM            the ROM image to open at start, as Browse would\n"
+                          "\n"
+                          "Options:\n"
+                          "  -h, --help     this help\n"
+                          "  -v, --version  the program's version\n"
+                          "  Qt's own options work too: -style NAME, -platform NAME, -reverse, ...\n"
+                          "\n"
+                          "A ROM file dropped on the window opens as with Browse; a picture dropped on the\n"
+                          "preview opens as with Open Image (48x48) or Open All Images (432x240).\n"
+                          "For scripts: vortigan-cars-cli --help.\n")
+        .arg(programName);
+}
+
+WindowArguments usageError(const QString& message) {
+    WindowArguments result;
+    result.action = WindowArguments::Action::UsageError;
+    result.text = QStringLiteral("%1: %2\nTry '%1 --help' for more information.\n").arg(programName, message);
+    return result;
+}
+
+} // namespace
+
+WindowArguments parseWindowArguments(const QStringList& arguments, QtOptions qtOptions) {
+    QCommandLineParser parser;
+    // Single-dash words are whole options, as Qt's own are: "-style" is not "-s -t -y -l -e".
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    const QCommandLineOption helpOption(QStringList{QStringLiteral("h"), QStringLiteral("help")});
+    const QCommandLineOption versionOption(QStringList{QStringLiteral("v"), QStringLiteral("version")});
+    parser.addOptions({helpOption, versionOption});
+    // Without Qt's options taken out, errors are left for later: the parser still marks the options it knows.
+    const bool parsed = parser.parse(arguments.isEmpty() ? QStringList(programName) : arguments);
+
+    WindowArguments result;
+    if (parser.isSet(versionOption)) {
+        result.action = WindowArguments::Action::PrintVersion;
+        result.text = QStringLiteral("%1 %2\n").arg(programName, QStringLiteral(VORTIGAN_VERSION));
+        return result;
+    }
+    if (parser.isSet(helpOption)) {
+        result.action = WindowArguments::Action::PrintHelp;
+        result.text = helpText();
+        return result;
+    }
+    if (qtOptions == QtOptions::StillPresent)
+        return result;
+    if (!parsed)
+        return usageError(parser.errorText());
+    const QStringList positional = parser.positionalArguments();
+    if (positional.size() > 1)
+        return usageError(QStringLiteral("one ROM at a time, not %1").arg(positional.size()));
+    if (!positional.isEmpty() && !positional.first().isEmpty())
+        result.romPath = QDir::cleanPath(QFileInfo(positional.first()).absoluteFilePath());
+    return result;
+}
+
+} // namespace vortigan

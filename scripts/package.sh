@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Builds the Debian package: a Release build of the two programs (no tests, no benchmarks) that CPack packs
+# with the launcher entry, icon, metadata and manual page, its dependencies read from the shared libraries.
+# Installs what the build and the packing need first (only what is missing).
+# Usage: scripts/package.sh [build-dir]   (default: build-package in the project)
+# Prints the path of the .deb, which is left in the build folder.
+set -euo pipefail
+here=$(cd "$(dirname "$0")/.." && pwd)
+build=${1:-$here/build-package}
+
+# dpkg-dev brings dpkg-shlibdeps, and file tells CPack which installed files are programs.
+packages=(build-essential cmake ninja-build qt6-base-dev libgl1-mesa-dev zlib1g-dev dpkg-dev file)
+missing=()
+for p in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if ((${#missing[@]})); then
+    sudo=""
+    [ "$(id -u)" -eq 0 ] || sudo=sudo
+    export DEBIAN_FRONTEND=noninteractive
+    $sudo apt-get update -q
+    $sudo apt-get install -y -q --no-install-recommends "${missing[@]}"
+fi
+
+cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTS=OFF -DBUILD_BENCHMARKS=OFF \
+    -DBUILD_GUI=ON
+cmake --build "$build"
+# A package made earlier would otherwise be left beside the new one.
+rm -f "$build"/vortigan-cars_*.deb
+(cd "$build" && cpack -G DEB)
+deb=$(find "$build" -maxdepth 1 -name 'vortigan-cars_*.deb' -print -quit)
+[[ -n $deb ]] || {
+    echo "package.sh: CPack made no package" >&2
+    exit 1
+}
+echo "$deb"

@@ -1,0 +1,142 @@
+// Raw car blocks in and out, where the cars lie (--offset, car names), the info command, and inputs that are
+// not there.
+#include "CliFixture.h"
+#include <QDir>
+#include <QRegularExpression>
+#include <gtest/gtest.h>
+
+namespace {
+
+using CliBlocks = CliFixture;
+
+TEST_F(CliBlocks, ExportBlockFindsTheCarByNumberOrNameAtTheOffsetGiven) {
+    const struct {
+        QStringList offset;
+        const char* car;
+        int slot;
+        std::int64_t firstCar;
+    } cases[] = {
+        {{}, "1", 1, 783616},
+        {{}, "kestrane", 1, 783616},
+        {{}, "VOLLUX", 2, 783616},
+        {{}, "Explosion", 6, 783616},
+        {{}, "10", 10, 783616},
+        {{"--offset", "4096"}, "oskarel", 5, 4096},
+        {{"--offset", "$1000"}, "2", 2, 4096},
+        {{"--offset", "x1000"}, "2", 2, 4096},
+        {{"--offset", "0X1000"}, "grimbor", 3, 4096},
+        {{"--offset=0xbf500"}, "tarrask", 4, 783616},
+        {{"--offset", "-7"}, "3", 3, 0}, // a negative position means the start of the ROM
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.offset.join(QLatin1Char(' ')).toStdString() + " car " + c.car);
+        const QString out = path(QStringLiteral("block.bin"));
+        QFile::remove(out);
+        const CliRun result = run(
+            c.offset + QStringList{QStringLiteral("export-block"), rom_, QString::fromLatin1(c.car), out});
+        ASSERT_EQ(result.exitCode, 0) << result.describe();
+        EXPECT_EQ(result.err, QString());
+        EXPECT_EQ(firstDifference(carBlockBytes(original_, c.slot, c.firstCar), readFileBytes(out)), "");
+    }
+    EXPECT_EQ(firstDifference(original_, romBytes()), "");
+}
+
+TEST_F(CliBlocks, ImportBlockWritesTheFileOverThatBlockOnly) {
+    const struct {
+        QStringList offset;
+        const char* car;
+        std::int64_t position;
+        qint64 fileSize; // a longer file gives its first block
+    } cases[] = {
+        {{}, "Tarrask", 783616 + 3 * 51840, 51840},
+        {{"--offset", "$10"}, "10", 16 + 9 * 51840, 60000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.car);
+        writeRom(original_);
+        const QByteArray file = patternBytes(c.fileSize, 99);
+        writeFileBytes(path(QStringLiteral("new.bin")), file);
+        const CliRun result =
+            run(c.offset + QStringList{QStringLiteral("import-block"), rom_, QString::fromLatin1(c.car),
+                                       path(QStringLiteral("new.bin"))});
+        ASSERT_EQ(result.exitCode, 0) << result.describe();
+        EXPECT_EQ(result.err, QString());
+        QByteArray expected = original_;
+        expected.replace(c.position, 51840, file.left(51840));
+        EXPECT_EQ(firstDifference(expected, romBytes()), "");
+    }
+}
+
+TEST_F(CliBlocks, InfoShowsSizeChecksumAndWhereEachBlockLies) {
+    // Slot 1 fits, slot 2 runs past the end of the 2 MiB ROM, the others start beyond it.
+    const CliRun result = runWritingNothing(
+        {QStringLiteral("--offset"), QStringLiteral("0x1F0000"), QStringLiteral("info"), rom_}, 0);
+    EXPECT_EQ(result.err, QString());
+    const QStringList lines = result.out.split(QLatin1Char('\n'));
+    EXPECT_TRUE(lines.contains(QStringLiteral("size: 2097152 bytes (0x200000)"))) << result.describe();
+    const quint16 stored = storedChecksum(original_), computed = romWordSum(original_);
+    EXPECT_TRUE(lines.contains(
+        QStringLiteral("checksum: header %1, computed %2 (%3)")
+            .arg(hexWord(stored), hexWord(computed),
+                 stored == computed ? QLatin1String("they match") : QLatin1String("they differ"))))
+        << result.describe();
+    const struct {
+        int slot;
+        const char* name;
+        const char* position;
+        const char* where;
+    } rows[] = {
+        {1, "Kestrane", "1F0000", "inside"},
+        {2, "Vollux", "1FCA80", "partly past the end"},
+        {6, "- Explosion", "22F480", "past the end"},
+        {10, "? (10)", "261E80", "past the end"},
+    };
+    for (const auto& s : rows) {
+        const QRegularExpression line(QStringLiteral("^ *%1 +%2 +0x%3 +%4$")
+                                          .arg(s.slot)
+                                          .arg(QRegularExpression::escape(QLatin1String(s.name)),
+                                               QLatin1String(s.position), QLatin1String(s.where)));
+        EXPECT_EQ(lines.filter(line).size(), 1) << s.name << '\n' << result.describe();
+    }
+}
+
+TEST_F(CliBlocks, MissingInputsFailAndWriteNothing) {
+    writeFileBytes(path(QStringLiteral("block.bin")), patternBytes(51840, 3));
+    QDir(folderPath()).mkdir(QStringLiteral("sheets"));
+    writeFileBytes(path(QStringLiteral("sheets/01-kestrane.png")), QByteArray("not read"));
+    const QString missing = path(QStringLiteral("missing.bin"));
+    const QString sheets = path(QStringLiteral("sheets"));
+    const QString out = path(QStringLiteral("out.png"));
+    const QStringList cases[] = {
+        {QStringLiteral("info"), missing},
+        {QStringLiteral("export-block"), missing, QStringLiteral("1"), path(QStringLiteral("out.bin"))},
+        {QStringLiteral("import-block"), missing, QStringLiteral("1"), path(QStringLiteral("block.bin"))},
+        {QStringLiteral("import-block"), rom_, QStringLiteral("1"), missing},
+        {QStringLiteral("export-sprite"), missing, QStringLiteral("1"), QStringLiteral("1"), out},
+        {QStringLiteral("export-sheet"), missing, QStringLiteral("1"), out},
+        {QStringLiteral("export-sheet"), rom_, QStringLiteral("1"), out, QStringLiteral("--palette-file"),
+         path(QStringLiteral("missing.png"))},
+        {QStringLiteral("import-sheet"), missing, QStringLiteral("1"),
+         path(QStringLiteral("sheets/01-kestrane.png"))},
+        {QStringLiteral("export-all"), missing, path(QStringLiteral("new"))},
+        {QStringLiteral("import-all"), missing, sheets},
+        {QStringLiteral("import-all"), rom_, path(QStringLiteral("no-sheets"))},
+        {QStringLiteral("checksum"), missing},
+        {QStringLiteral("fix-checksum"), missing},
+        {QStringLiteral("make-patch"), missing, rom_, path(QStringLiteral("hack.ips"))},
+        {QStringLiteral("make-patch"), rom_, missing, path(QStringLiteral("hack.bps"))},
+        {QStringLiteral("apply-patch"), missing, path(QStringLiteral("block.bin")),
+         path(QStringLiteral("out.bin"))},
+    };
+    for (const QStringList& arguments : cases) {
+        SCOPED_TRACE(arguments.join(QLatin1Char(' ')).toStdString());
+        const CliRun result = runWritingNothing(arguments, 1);
+        EXPECT_NE(result.err, QString());
+        EXPECT_EQ(result.unprefixedErrorLines(), QStringList()) << result.describe();
+        EXPECT_TRUE(result.err.contains(QLatin1String("missing")) ||
+                    result.err.contains(QLatin1String("no-sheets")))
+            << result.describe();
+    }
+}
+
+} // namespace

@@ -1,0 +1,347 @@
+// Palette files in and out: every format through a round trip, the exact bytes each writes, files as other
+// programs write them, and damaged files refused with a reason.
+#include "core/PaletteFileFormats.h"
+
+#include <QtEndian>
+#include <gtest/gtest.h>
+
+using namespace vortigan;
+
+namespace {
+
+constexpr int levels[8] = {0, 36, 73, 109, 146, 182, 219, 255};
+
+// Sixteen different colours, all on the console's grid so even its own words give them back exactly.
+PaletteFileColours gridPalette() {
+    PaletteFileColours colours{};
+    for (int i = 0; i < paletteFileColourCount; ++i)
+        colours[i] = qRgb(levels[i % 8], levels[i / 2], levels[(i * 5 + 3) % 8]);
+    return colours;
+}
+
+std::vector<QRgb> asVector(const PaletteFileColours& colours) {
+    return {colours.begin(), colours.end()};
+}
+
+// Reads bytes and fails the test, showing the reason, when they are refused.
+std::vector<QRgb> readGood(PaletteFileFormat format, const QByteArray& bytes) {
+    QString error = QStringLiteral("left over from before");
+    const std::optional<std::vector<QRgb>> colours = readPaletteFile(format, bytes, &error);
+    EXPECT_TRUE(colours.has_value()) << error.toStdString();
+    EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+    return colours.value_or(std::vector<QRgb>{});
+}
+
+QByteArray colourWords(std::initializer_list<quint16> words) {
+    QByteArray bytes;
+    for (quint16 word : words) {
+        bytes += char(word >> 8);
+        bytes += char(word & 0xFF);
+    }
+    return bytes;
+}
+
+QByteArray colourTable(int trailerCount, quint16 transparent) {
+    QByteArray bytes(768, '\0');
+    for (int i = 0; i < 768; ++i)
+        bytes[i] = char(i * 7 + 1); // every triple different, and none of them black
+    if (trailerCount >= 0) {
+        bytes += char(trailerCount >> 8);
+        bytes += char(trailerCount & 0xFF);
+        bytes += char(transparent >> 8);
+        bytes += char(transparent & 0xFF);
+    }
+    return bytes;
+}
+
+QRgb tableColour(int index) {
+    return qRgb((index * 21 + 1) & 0xFF, (index * 21 + 8) & 0xFF, (index * 21 + 15) & 0xFF);
+}
+
+} // namespace
+
+TEST(PaletteFileFormatFor, ChosenByExtensionIgnoringCase) {
+    const struct {
+        const char* name;
+        PaletteFileFormat format;
+    } cases[] = {
+        {"car.gpl", PaletteFileFormat::GimpPalette},
+        {"/home/me/CAR.GPL", PaletteFileFormat::GimpPalette},
+        {"car.Pal", PaletteFileFormat::JascPalette},
+        {"car.act", PaletteFileFormat::AdobeColourTable},
+        {"car.colours.BIN", PaletteFileFormat::ConsoleWords},
+        {"car.png", PaletteFileFormat::Picture},
+        {"car.gpl.png", PaletteFileFormat::Picture},
+        {"palettes.gpl/car", PaletteFileFormat::Picture},
+        {"car", PaletteFileFormat::Picture},
+        {"", PaletteFileFormat::Picture},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(paletteFileFormatFor(QString::fromUtf8(c.name)), c.format) << c.name;
+}
+
+TEST(PaletteFiles, EveryFormatGivesBackWhatItWrote) {
+    const PaletteFileColours palette = gridPalette();
+    for (PaletteFileFormat format : {PaletteFileFormat::GimpPalette, PaletteFileFormat::JascPalette,
+                                     PaletteFileFormat::AdobeColourTable, PaletteFileFormat::ConsoleWords}) {
+        SCOPED_TRACE(static_cast<int>(format));
+        const QByteArray file = writePaletteFile(format, palette, QStringLiteral("Red car"));
+        EXPECT_EQ(readGood(format, file), asVector(palette));
+    }
+}
+
+TEST(PaletteFiles, WritingIgnoresAlpha) {
+    PaletteFileColours palette = gridPalette();
+    for (QRgb& colour : palette)
+        colour = qRgba(qRed(colour), qGreen(colour), qBlue(colour), 0x12);
+    for (PaletteFileFormat format : {PaletteFileFormat::GimpPalette, PaletteFileFormat::JascPalette,
+                                     PaletteFileFormat::AdobeColourTable, PaletteFileFormat::ConsoleWords}) {
+        SCOPED_TRACE(static_cast<int>(format));
+        EXPECT_EQ(writePaletteFile(format, palette, QString()),
+                  writePaletteFile(format, gridPalette(), QString()));
+    }
+}
+
+TEST(PaletteFiles, PicturesAreNotPaletteFiles) {
+    QString error;
+    EXPECT_FALSE(readPaletteFile(PaletteFileFormat::Picture, QByteArray("\x89PNG"), &error));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_TRUE(writePaletteFile(PaletteFileFormat::Picture, gridPalette(), QString()).isEmpty());
+}
+
+TEST(GimpPalette, WrittenInGimpsOwnStyle) {
+    const QByteArray file =
+        writePaletteFile(PaletteFileFormat::GimpPalette, gridPalette(), QStringLiteral("Red car"));
+    EXPECT_TRUE(file.startsWith("GIMP Palette\nName: Red car\nColumns: 16\n#\n"
+                                "  0   0 109\tIndex 0\n"
+                                " 36   0   0\tIndex 1\n"))
+        << file.toStdString();
+    EXPECT_TRUE(file.endsWith("\n255 255 219\tIndex 15\n")) << file.toStdString();
+    EXPECT_EQ(file.count('\n'), 4 + paletteFileColourCount);
+}
+
+TEST(GimpPalette, NameWithLineBreaksStaysOnItsLine) {
+    const QByteArray file = writePaletteFile(PaletteFileFormat::GimpPalette, gridPalette(),
+                                             QStringLiteral("Red\n255 0 0\r\ncar"));
+    EXPECT_TRUE(file.startsWith("GIMP Palette\nName: Red 255 0 0 car\nColumns: 16\n")) << file.toStdString();
+    EXPECT_EQ(readGood(PaletteFileFormat::GimpPalette, file), asVector(gridPalette()));
+}
+
+TEST(GimpPalette, ReadsAFileAsGimpSavesIt) {
+    const QByteArray file = "GIMP Palette\n"
+                            "Name: Bears\n"
+                            "Columns: 0\n"
+                            "#\n"
+                            "  8   8   8\tgrey3\n"
+                            " 68  44  44\tUntitled\n"
+                            "255 250 240\tfloral white\n";
+    EXPECT_EQ(readGood(PaletteFileFormat::GimpPalette, file),
+              (std::vector<QRgb>{qRgb(8, 8, 8), qRgb(68, 44, 44), qRgb(255, 250, 240)}));
+}
+
+TEST(GimpPalette, SkipsCommentsBlankLinesAndNamesWithCrlfLineEnds) {
+    const QByteArray file = "\xEF\xBB\xBFGIMP Palette\r\n"
+                            "Name: Car colours\r\n"
+                            "Columns: 4\r\n"
+                            "# made by hand\r\n"
+                            "\r\n"
+                            "  0   0   0\tBackdrop\r\n"
+                            "255 255 255\tWhite paint # not a comment\r\n"
+                            "   # an indented comment\r\n"
+                            "\t \r\n"
+                            " 36  73 109 Steel, blue-ish\r\n"
+                            "0 128 255\r\n"
+                            "7\t8\t9\t\tTabs everywhere";
+    EXPECT_EQ(readGood(PaletteFileFormat::GimpPalette, file),
+              (std::vector<QRgb>{qRgb(0, 0, 0), qRgb(255, 255, 255), qRgb(36, 73, 109), qRgb(0, 128, 255),
+                                 qRgb(7, 8, 9)}));
+}
+
+TEST(GimpPalette, GivesTheFirstSixteenOfALongerPaletteAndFewerWhenThereAreFewer) {
+    QByteArray longer = "GIMP Palette\n";
+    std::vector<QRgb> firstSixteen;
+    for (int i = 0; i < 40; ++i) {
+        longer += QByteArray::number(i) + " " + QByteArray::number(i + 100) + " " +
+                  QByteArray::number(i + 200) + "\n";
+        if (i < paletteFileColourCount)
+            firstSixteen.push_back(qRgb(i, i + 100, i + 200));
+    }
+    EXPECT_EQ(readGood(PaletteFileFormat::GimpPalette, longer), firstSixteen);
+    EXPECT_TRUE(readGood(PaletteFileFormat::GimpPalette, "GIMP Palette\nName: Empty\n").empty());
+}
+
+TEST(JascPalette, WrittenWithCrlfLineEnds) {
+    const QByteArray file =
+        writePaletteFile(PaletteFileFormat::JascPalette, gridPalette(), QStringLiteral("unused"));
+    EXPECT_TRUE(file.startsWith("JASC-PAL\r\n0100\r\n16\r\n0 0 109\r\n36 0 0\r\n")) << file.toStdString();
+    EXPECT_TRUE(file.endsWith("\r\n255 255 219\r\n")) << file.toStdString();
+    EXPECT_EQ(file.count('\n'), 3 + paletteFileColourCount);
+    EXPECT_EQ(file.count("\r\n"), 3 + paletteFileColourCount);
+}
+
+TEST(JascPalette, GivesTheFirstSixteenOfALongerPaletteWithLfLineEnds) {
+    QByteArray file = "JASC-PAL\n0100\n20\n";
+    std::vector<QRgb> firstSixteen;
+    for (int i = 0; i < 20; ++i) {
+        file += QByteArray::number(i * 12) + " " + QByteArray::number(255 - i) + " " + QByteArray::number(i) +
+                "\n";
+        if (i < paletteFileColourCount)
+            firstSixteen.push_back(qRgb(i * 12, 255 - i, i));
+    }
+    EXPECT_EQ(readGood(PaletteFileFormat::JascPalette, file), firstSixteen);
+}
+
+TEST(JascPalette, GivesOnlyTheColoursAShorterPaletteHolds) {
+    EXPECT_EQ(
+        readGood(PaletteFileFormat::JascPalette, "JASC-PAL\r\n0100\r\n3\r\n1 2 3\r\n4 5 6\r\n7 8 9\r\n\r\n"),
+        (std::vector<QRgb>{qRgb(1, 2, 3), qRgb(4, 5, 6), qRgb(7, 8, 9)}));
+    EXPECT_TRUE(readGood(PaletteFileFormat::JascPalette, "JASC-PAL\r\n0100\r\n0\r\n").empty());
+}
+
+TEST(AdobeColourTable, WrittenWithCountSixteenAndNoTransparentColour) {
+    const QByteArray file = writePaletteFile(PaletteFileFormat::AdobeColourTable, gridPalette(), QString());
+    ASSERT_EQ(file.size(), 772);
+    EXPECT_EQ(file.left(6), QByteArray("\x00\x00\x6D\x24\x00\x00", 6));
+    EXPECT_EQ(file.mid(48, 720), QByteArray(720, '\0'));
+    EXPECT_EQ(file.right(4), QByteArray("\x00\x10\xFF\xFF", 4));
+}
+
+TEST(AdobeColourTable, CountInTheTrailerSaysHowManyColoursAreUsed) {
+    std::vector<QRgb> firstFive, firstSixteen;
+    for (int i = 0; i < paletteFileColourCount; ++i) {
+        if (i < 5)
+            firstFive.push_back(tableColour(i));
+        firstSixteen.push_back(tableColour(i));
+    }
+    EXPECT_EQ(readGood(PaletteFileFormat::AdobeColourTable, colourTable(5, 0xFFFF)), firstFive);
+    EXPECT_EQ(readGood(PaletteFileFormat::AdobeColourTable, colourTable(5, 2)), firstFive); // stays opaque
+    EXPECT_EQ(readGood(PaletteFileFormat::AdobeColourTable, colourTable(256, 0xFFFF)), firstSixteen);
+    EXPECT_EQ(readGood(PaletteFileFormat::AdobeColourTable, colourTable(-1, 0)), firstSixteen); // 768 bytes
+}
+
+TEST(ConsoleWords, ComponentsSitWhereVideoMemoryHasThem) {
+    const struct {
+        quint16 word;
+        QRgb colour;
+    } cases[] = {
+        {0x0000, qRgb(0, 0, 0)},       {0x000E, qRgb(255, 0, 0)},     {0x00E0, qRgb(0, 255, 0)},
+        {0x0E00, qRgb(0, 0, 255)},     {0x0EEE, qRgb(255, 255, 255)}, {0x0246, qRgb(109, 73, 36)},
+        {0x0A8C, qRgb(219, 146, 182)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.word);
+        EXPECT_EQ(readGood(PaletteFileFormat::ConsoleWords, colourWords({c.word})),
+                  std::vector<QRgb>{c.colour});
+        PaletteFileColours palette{};
+        palette.fill(qRgb(0, 0, 0));
+        palette[15] = c.colour;
+        const QByteArray file = writePaletteFile(PaletteFileFormat::ConsoleWords, palette, QString());
+        ASSERT_EQ(file.size(), 32);
+        EXPECT_EQ(qFromBigEndian<quint16>(file.constData() + 30), c.word);
+        EXPECT_EQ(file.left(30), QByteArray(30, '\0'));
+    }
+}
+
+TEST(ConsoleWords, WritingReducesEachComponentToTheNearestLevel) {
+    const struct {
+        int intensity;
+        int component;
+    } cases[] = {{0, 0},   {18, 0},  {19, 1},  {54, 1},  {55, 2},  {91, 2},  {92, 3},  {127, 3},
+                 {128, 4}, {163, 4}, {164, 5}, {200, 5}, {201, 6}, {236, 6}, {237, 7}, {255, 7}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.intensity);
+        PaletteFileColours palette{};
+        palette[0] = qRgb(c.intensity, 0, 0);
+        palette[1] = qRgb(0, c.intensity, 0);
+        palette[2] = qRgb(0, 0, c.intensity);
+        const QByteArray file = writePaletteFile(PaletteFileFormat::ConsoleWords, palette, QString());
+        EXPECT_EQ(file.left(6), colourWords({quint16(c.component << 1), quint16(c.component << 5),
+                                             quint16(c.component << 9)}));
+    }
+}
+
+TEST(ConsoleWords, AShorterFileGivesOnlyItsColours) {
+    EXPECT_EQ(readGood(PaletteFileFormat::ConsoleWords, colourWords({0x000E, 0x00E0})),
+              (std::vector<QRgb>{qRgb(255, 0, 0), qRgb(0, 255, 0)}));
+}
+
+TEST(PaletteFiles, DamagedFilesAreRefusedWithAReason) {
+    const PaletteFileColours palette = gridPalette();
+    const QByteArray gimp = writePaletteFile(PaletteFileFormat::GimpPalette, palette, QStringLiteral("Car"));
+    const QByteArray jasc = writePaletteFile(PaletteFileFormat::JascPalette, palette, QString());
+    const QByteArray act = writePaletteFile(PaletteFileFormat::AdobeColourTable, palette, QString());
+    const QByteArray words = writePaletteFile(PaletteFileFormat::ConsoleWords, palette, QString());
+    QByteArray gimpLong = gimp;
+    for (int i = 0; i < 4; ++i)
+        gimpLong += "1 2 3\n";
+    gimpLong += "1 2 three\n";
+
+    const struct {
+        const char* what;
+        PaletteFileFormat format;
+        QByteArray bytes;
+        const char* reason; // words the message the user sees must hold
+    } cases[] = {
+        {"empty .gpl", PaletteFileFormat::GimpPalette, QByteArray(), "first line must be \"GIMP Palette\""},
+        {"JASC file as .gpl", PaletteFileFormat::GimpPalette, jasc, "first line must be \"GIMP Palette\""},
+        {"header in other case", PaletteFileFormat::GimpPalette, "gimp palette\n1 2 3\n", "first line"},
+        {"header not first", PaletteFileFormat::GimpPalette, "# made by hand\nGIMP Palette\n", "first line"},
+        {"value over 255", PaletteFileFormat::GimpPalette, "GIMP Palette\n0 256 0\tToo green\n",
+         "line 2: 256 is outside 0 to 255"},
+        {"huge value", PaletteFileFormat::GimpPalette, "GIMP Palette\n0 0 99999999999999999999\n", "outside"},
+        {"negative value", PaletteFileFormat::GimpPalette, "GIMP Palette\n-1 0 0\n",
+         "\"-1\" is not a number"},
+        {"letters after a value", PaletteFileFormat::GimpPalette, "GIMP Palette\n\n12x 0 0\n",
+         "line 3: \"12x\" is not a number"},
+        {"text that is no colour", PaletteFileFormat::GimpPalette, "GIMP Palette\nhello\n", "not a number"},
+        {"two values", PaletteFileFormat::GimpPalette, "GIMP Palette\n1 2\n", "three values"},
+        {"cut off in the last line", PaletteFileFormat::GimpPalette, gimp.left(gimp.size() - 14), "line 20"},
+        {"damaged line after the sixteenth", PaletteFileFormat::GimpPalette, gimpLong, "line 25"},
+
+        {"empty .pal", PaletteFileFormat::JascPalette, QByteArray(), "first line must be \"JASC-PAL\""},
+        {"GIMP file as .pal", PaletteFileFormat::JascPalette, gimp, "first line must be \"JASC-PAL\""},
+        {"other version", PaletteFileFormat::JascPalette, "JASC-PAL\r\n0200\r\n1\r\n1 2 3\r\n", "\"0100\""},
+        {"no version", PaletteFileFormat::JascPalette, "JASC-PAL\r\n", "\"0100\""},
+        {"no count", PaletteFileFormat::JascPalette, "JASC-PAL\r\n0100\r\n", "number of colours"},
+        {"count not a number", PaletteFileFormat::JascPalette, "JASC-PAL\r\n0100\r\nsixteen\r\n",
+         "number of colours"},
+        {"negative count", PaletteFileFormat::JascPalette, "JASC-PAL\r\n0100\r\n-1\r\n", "number of colours"},
+        {"huge count", PaletteFileFormat::JascPalette,
+         "JASC-PAL\r\n0100\r\n99999999999999999999\r\n1 2 3\r\n", "ends after 1"},
+        {"last colour line missing", PaletteFileFormat::JascPalette, jasc.left(jasc.size() - 13),
+         "says it holds 16 colours but ends after 15"},
+        {"cut off in the last line", PaletteFileFormat::JascPalette, jasc.left(jasc.size() - 6),
+         "line 19: a colour needs three values"},
+        {"value over 255", PaletteFileFormat::JascPalette, "JASC-PAL\r\n0100\r\n2\r\n1 2 3\r\n4 300 6\r\n",
+         "line 5: 300 is outside 0 to 255"},
+        {"blank line among the colours", PaletteFileFormat::JascPalette,
+         "JASC-PAL\r\n0100\r\n2\r\n\r\n4 5 6\r\n", "line 4"},
+        {"four values", PaletteFileFormat::JascPalette, "JASC-PAL\r\n0100\r\n1\r\n1 2 3 4\r\n", "only red"},
+
+        {"empty .act", PaletteFileFormat::AdobeColourTable, QByteArray(), "768 or 772 bytes long, not 0"},
+        {"one byte short", PaletteFileFormat::AdobeColourTable, act.left(771), "not 771"},
+        {"trailer cut off", PaletteFileFormat::AdobeColourTable, act.left(770), "not 770"},
+        {"table cut off", PaletteFileFormat::AdobeColourTable, act.left(767), "not 767"},
+        {"one byte too many", PaletteFileFormat::AdobeColourTable, act + '\0', "not 773"},
+        {"count of none", PaletteFileFormat::AdobeColourTable, colourTable(0, 0xFFFF), "uses 0 colours"},
+        {"count over 256", PaletteFileFormat::AdobeColourTable, colourTable(257, 0xFFFF), "uses 257 colours"},
+
+        {"empty .bin", PaletteFileFormat::ConsoleWords, QByteArray(), "not 0 bytes"},
+        {"half a word", PaletteFileFormat::ConsoleWords, words.left(1), "not 1 bytes"},
+        {"last byte cut off", PaletteFileFormat::ConsoleWords, words.left(31), "not 31 bytes"},
+        {"a seventeenth word", PaletteFileFormat::ConsoleWords, words + colourWords({0}), "not 34 bytes"},
+        {"bit above blue", PaletteFileFormat::ConsoleWords, colourWords({0, 0x1000}), "word at byte 2, 1000"},
+        {"low bit of red", PaletteFileFormat::ConsoleWords, colourWords({0x0001}), "word at byte 0, 0001"},
+        {"low bit of green", PaletteFileFormat::ConsoleWords, colourWords({0x0010}), "0010"},
+        {"low bit of blue", PaletteFileFormat::ConsoleWords, colourWords({0x0100}), "0100"},
+        {"top bit", PaletteFileFormat::ConsoleWords, colourWords({0x8EEE}), "8EEE"},
+        {"text as .bin", PaletteFileFormat::ConsoleWords, "GIMP Palette", "bits set"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QString error;
+        EXPECT_FALSE(readPaletteFile(c.format, c.bytes, &error).has_value());
+        EXPECT_TRUE(error.contains(QString::fromUtf8(c.reason))) << error.toStdString();
+        EXPECT_FALSE(readPaletteFile(c.format, c.bytes).has_value()); // and without asking why
+    }
+}

@@ -1,0 +1,248 @@
+// The editor's writes under SIGKILL. A separate program (kill_writer) imports a block file into the ROM,
+// exports the block and saves it as a sheet, and is killed at a random moment; a few hundred times, each
+// time importing the block the ROM does not hold, so that every write changes its file. After every kill the
+// ROM holds one of the two blocks whole and is otherwise untouched, the exported file is one of the two
+// blocks and the sheet one of the two sheets. Nothing else is in the folder, except where the kill fell
+// between naming a complete new file and renaming it over its target (no system call can do both at once):
+// then that hidden complete copy, which the next save of the same file removes.
+#include "EditorFixture.h"
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <iostream>
+#include <map>
+#include <random>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+using namespace vortigan;
+using Status = Outcome::Status;
+
+namespace {
+
+constexpr int kills = 300;
+// A small ROM with the block inside it: every import rewrites the whole ROM.
+constexpr qint64 romSize = 512 * 1024;
+constexpr qint64 blockOffset = 100000;
+// Steps the writer reports: 'R' when it starts, then one byte after each import, export and sheet save.
+constexpr int stepsARound = 3;
+
+// kill_writer running on the scratch folder's files, killed and reaped at the latest when this goes.
+class Writer {
+  public:
+    explicit Writer(const std::vector<QByteArray>& arguments) {
+        std::vector<char*> argv;
+        for (const QByteArray& argument : arguments)
+            argv.push_back(const_cast<char*>(argument.constData()));
+        argv.push_back(nullptr);
+        int fds[2];
+        if (::pipe2(fds, O_CLOEXEC) != 0)
+            return;
+        const pid_t parent = ::getpid();
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            // Only calls that are safe after fork() until exec. The writer dies with the test.
+            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+            if (::getppid() != parent || ::dup2(fds[1], STDOUT_FILENO) < 0)
+                ::_exit(127);
+            ::execv(argv[0], argv.data());
+            ::_exit(127);
+        }
+        ::close(fds[1]);
+        output_ = fds[0];
+    }
+    ~Writer() {
+        killNow();
+        if (output_ >= 0)
+            ::close(output_);
+    }
+    Writer(const Writer&) = delete;
+    Writer& operator=(const Writer&) = delete;
+
+    bool started() const { return pid_ > 0 && output_ >= 0; }
+    // Waits until the writer has reported count more steps; false when it ended first.
+    bool awaitSteps(int count) {
+        for (; count > 0; --count) {
+            if (readStep() != 1)
+                return false;
+        }
+        return true;
+    }
+    // Kills the writer, reaps it and reads what it reported until then; true when the kill ended it.
+    bool killNow() {
+        if (pid_ <= 0)
+            return false;
+        ::kill(pid_, SIGKILL);
+        int status = 0;
+        while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+        }
+        pid_ = -1;
+        while (readStep() == 1) {
+        }
+        return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+    }
+    // The steps reported, in order: 'R', then 'i', 'e', 's' for each finished import, export, sheet save.
+    const QByteArray& steps() const { return steps_; }
+
+  private:
+    ssize_t readStep() {
+        char step = 0;
+        ssize_t got;
+        while ((got = ::read(output_, &step, 1)) < 0 && errno == EINTR) {
+        }
+        if (got == 1)
+            steps_ += step;
+        return got;
+    }
+
+    pid_t pid_ = -1;
+    int output_ = -1;
+    QByteArray steps_;
+};
+
+// The sheet the editor saves for a ROM whose car 0 block holds block.
+QByteArray sheetOf(const QByteArray& block, const TestFolder& folder) {
+    const QString rom = folder.path(QStringLiteral("sheet-rom.bin"));
+    const QString sheet = folder.path(QStringLiteral("sheet.bmp"));
+    writeFileBytes(rom, withBytes(QByteArray(blockOffset, '\0'), blockOffset, block));
+    CarEditor editor;
+    EXPECT_TRUE(hasStatus(editor.openRom(rom), Status::Done));
+    editor.setFirstCarOffset(std::int32_t(blockOffset));
+    EXPECT_TRUE(hasStatus(editor.saveSpriteSheet(sheet), Status::Done));
+    return readFileBytes(sheet);
+}
+
+::testing::AssertionResult isOneOf(const QString& path, const QByteArray& first, const QByteArray& second,
+                                   bool mayBeMissing) {
+    if (!fileExists(path)) {
+        if (mayBeMissing)
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << path.toStdString() << " is gone";
+    }
+    const QByteArray bytes = readFileBytes(path);
+    if (bytes == first || bytes == second)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure()
+           << path.toStdString() << " is neither: " << bytes.size() << " bytes, first difference at "
+           << firstDifference(bytes, first) << " and " << firstDifference(bytes, second);
+}
+
+} // namespace
+
+TEST(KilledWrites, LeaveEveryFileWhollyOldOrWhollyNew) {
+    TestFolder reference;
+    const QByteArray blockA = patternBytes(carBlockSize, 61);
+    const QByteArray blockB = patternBytes(carBlockSize, 62);
+    const QByteArray sheetA = sheetOf(blockA, reference);
+    const QByteArray sheetB = sheetOf(blockB, reference);
+    ASSERT_NE(sheetA, sheetB);
+
+    TestFolder folder;
+    const QString rom = folder.path(QStringLiteral("game.bin"));
+    const QString exported = folder.path(QStringLiteral("export.bin"));
+    const QString sheet = folder.path(QStringLiteral("sheet.bmp"));
+    const QString fileA = folder.path(QStringLiteral("a.bin"));
+    const QString fileB = folder.path(QStringLiteral("b.bin"));
+    const QByteArray original = withBytes(patternBytes(romSize, 60), blockOffset, blockA);
+    const QByteArray romA = original;
+    const QByteArray romB = withBytes(original, blockOffset, blockB);
+    writeFileBytes(rom, romA);
+    writeFileBytes(fileA, blockA);
+    writeFileBytes(fileB, blockB);
+    // What each file the writer replaces may hold, and the step after which a save of it is complete.
+    struct Target {
+        QString name;
+        QByteArray first, second;
+        bool mayBeMissing;
+        char saved;
+    };
+    const std::vector<Target> targets = {{QStringLiteral("game.bin"), romA, romB, false, 'i'},
+                                         {QStringLiteral("export.bin"), blockA, blockB, true, 'e'},
+                                         {QStringLiteral("sheet.bmp"), sheetA, sheetB, true, 's'}};
+
+    std::random_device device;
+    const unsigned seed = device();
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 random(seed);
+    // Each kill first lets the writer finish a random number of steps, then waits up to about one step
+    // more, so that the kills fall all through each kind of write whatever the speed of the machine.
+    qint64 stepNanoseconds = 0, stepsTimed = 0;
+    int killedIn[stepsARound] = {}; // by the write under way: import, export, sheet save
+    int temporariesLeft = 0;
+    std::map<QString, const Target*> leftovers; // hidden copies left so far, by name, with their target
+    bool romHoldsA = true;
+    QElapsedTimer total;
+    total.start();
+    for (int round = 0; round < kills; ++round) {
+        SCOPED_TRACE("kill " + std::to_string(round + 1));
+        // The block the ROM does not hold goes in first, so that the import changes the ROM.
+        Writer writer({KILL_WRITER, QFile::encodeName(rom), QByteArray::number(blockOffset),
+                       QFile::encodeName(romHoldsA ? fileB : fileA),
+                       QFile::encodeName(romHoldsA ? fileA : fileB), QFile::encodeName(exported),
+                       QFile::encodeName(sheet)});
+        ASSERT_TRUE(writer.started());
+        ASSERT_TRUE(writer.awaitSteps(1)) << "the writer did not start";
+        const int steps = std::uniform_int_distribution<int>(0, stepsARound - 1)(random);
+        QElapsedTimer stepping;
+        stepping.start();
+        ASSERT_TRUE(writer.awaitSteps(steps)) << "the writer stopped by itself";
+        if (steps > 0) {
+            stepNanoseconds += stepping.nsecsElapsed();
+            stepsTimed += steps;
+        }
+        const qint64 longest =
+            std::clamp<qint64>(stepsTimed ? 3 * stepNanoseconds / stepsTimed / 2 : 0, 200'000, 50'000'000);
+        std::this_thread::sleep_for(
+            std::chrono::nanoseconds(std::uniform_int_distribution<qint64>(0, longest)(random)));
+        ASSERT_TRUE(writer.killNow()) << "the writer ended before the kill";
+        const char last = writer.steps().back();
+        ++killedIn[last == 'i' ? 1 : last == 'e' ? 2 : 0];
+
+        for (const Target& target : targets) {
+            SCOPED_TRACE(target.name.toStdString());
+            ASSERT_TRUE(isOneOf(folder.path(target.name), target.first, target.second, target.mayBeMissing));
+        }
+        romHoldsA = readFileBytes(rom) == romA;
+        // A copy left earlier is gone once its target has been saved again.
+        for (auto left = leftovers.begin(); left != leftovers.end();) {
+            if (!writer.steps().contains(left->second->saved)) {
+                ++left;
+                continue;
+            }
+            ASSERT_FALSE(fileExists(folder.path(left->first)))
+                << left->first.toStdString() << " outlived the next save of its file";
+            left = leftovers.erase(left);
+        }
+        const QStringList files =
+            QDir(folder.path(QStringLiteral(".")))
+                .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+        for (const QString& file : files) {
+            if (file == QLatin1String("a.bin") || file == QLatin1String("b.bin") || leftovers.count(file))
+                continue;
+            const auto target = std::find_if(targets.begin(), targets.end(), [&](const Target& t) {
+                const QString prefix = '.' + t.name + QStringLiteral(".vortigan-");
+                return file == t.name || (file.size() == prefix.size() + 6 && file.startsWith(prefix));
+            });
+            ASSERT_NE(target, targets.end()) << "left behind: " << file.toStdString();
+            if (file == target->name)
+                continue;
+            // Only a complete copy of the file a save was replacing.
+            ASSERT_TRUE(isOneOf(folder.path(file), target->first, target->second, false));
+            ++temporariesLeft;
+            leftovers[file] = &*target;
+        }
+    }
+    std::cout << "[ figures  ] " << kills << " kills in " << total.elapsed() << " ms: " << killedIn[0]
+              << " during an import, " << killedIn[1] << " during an export, " << killedIn[2]
+              << " during a sheet save; " << temporariesLeft
+              << " left a complete hidden copy, each removed by the next save of its file\n";
+    for (int kind = 0; kind < stepsARound; ++kind)
+        EXPECT_GT(killedIn[kind], 0) << "no kill fell during write kind " << kind;
+}

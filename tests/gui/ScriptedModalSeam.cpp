@@ -1,0 +1,68 @@
+#include "ScriptedModalSeam.h"
+
+ScriptedModalSeam::ScriptedModalSeam() : previous_(ModalSeam::install(this)) {}
+
+ScriptedModalSeam::~ScriptedModalSeam() {
+    ModalSeam::install(previous_);
+}
+
+QStringList ScriptedModalSeam::texts(Shown::Kind kind) const {
+    QStringList result;
+    for (const Shown& s : shown)
+        if (s.kind == kind)
+            result << s.text;
+    return result;
+}
+
+std::vector<vortigan::FileDialogRequest> ScriptedModalSeam::fileDialogs() const {
+    std::vector<vortigan::FileDialogRequest> result;
+    for (const Shown& s : shown)
+        if (s.kind == Shown::FileDialog)
+            result.push_back(s.request);
+    return result;
+}
+
+QStringList ScriptedModalSeam::said() const {
+    QStringList result;
+    for (const Shown& s : shown)
+        if (s.kind == Shown::Message)
+            result << s.text;
+        else if (s.kind == Shown::Error)
+            result << QStringLiteral("error: ") + s.text;
+    return result;
+}
+
+std::optional<QString> ScriptedModalSeam::next(std::deque<std::optional<QString>>& answers) {
+    if (whileOpen)
+        whileOpen();
+    if (answers.empty()) {
+        ++unscripted;
+        return std::nullopt;
+    }
+    const std::optional<QString> answer = answers.front();
+    answers.pop_front();
+    return answer;
+}
+
+std::optional<QString> ScriptedModalSeam::chooseFile(const vortigan::FileDialogRequest& request) {
+    shown.push_back({Shown::FileDialog, {}, {}, {}, request});
+    return next(fileAnswers_);
+}
+
+void ScriptedModalSeam::showMessage(const QString& text) {
+    shown.push_back({Shown::Message, text, {}, {}, {}});
+    if (whileOpen)
+        whileOpen();
+}
+
+std::optional<QString> ScriptedModalSeam::askText(const QString& caption, const QString& prompt,
+                                                  const QString& value) {
+    shown.push_back({Shown::Input, prompt, caption, value, {}});
+    return next(textAnswers_);
+}
+
+void ScriptedModalSeam::showError(const QString& message) {
+    shown.push_back({Shown::Error, message, {}, {}, {}});
+    if (whileOpen)
+        whileOpen();
+}

@@ -1,0 +1,52 @@
+#pragma once
+#include "gui/ModalSeam.h"
+#include <deque>
+#include <functional>
+#include <vector>
+
+// Stands in for every dialog and message box while it lives: answers file dialogs and input boxes from a
+// script, records everything shown, and never blocks. A dialog with no scripted answer is cancelled and
+// counted in unscripted.
+class ScriptedModalSeam : public vortigan::ModalSeam {
+  public:
+    ScriptedModalSeam();
+    ~ScriptedModalSeam() override;
+
+    // Answers are used in order: file answers by file dialogs, text answers by input boxes.
+    void chooseFileNext(const QString& fileName) { fileAnswers_.push_back(fileName); }
+    void cancelFileNext() { fileAnswers_.push_back(std::nullopt); }
+    void enterTextNext(const QString& text) { textAnswers_.push_back(text); }
+    void cancelTextNext() { textAnswers_.push_back(std::nullopt); }
+    // Runs inside every modal interaction, as events that arrive while a dialog is open would.
+    std::function<void()> whileOpen;
+
+    struct Shown {
+        enum Kind { FileDialog, Message, Input, Error } kind;
+        QString text;    // message or error text; input box prompt
+        QString caption; // input box caption
+        QString value;   // input box default answer
+        vortigan::FileDialogRequest request;
+    };
+    std::vector<Shown> shown;
+    int unscripted = 0;
+
+    QStringList messages() const { return texts(Shown::Message); }
+    QStringList errors() const { return texts(Shown::Error); }
+    std::vector<vortigan::FileDialogRequest> fileDialogs() const;
+    // Messages and errors in the order shown, errors marked "error: ".
+    QStringList said() const;
+
+    std::optional<QString> chooseFile(const vortigan::FileDialogRequest& request) override;
+    void showMessage(const QString& text) override;
+    std::optional<QString> askText(const QString& caption, const QString& prompt,
+                                   const QString& value) override;
+    void showError(const QString& message) override;
+
+  private:
+    QStringList texts(Shown::Kind kind) const;
+    std::optional<QString> next(std::deque<std::optional<QString>>& answers);
+
+    std::deque<std::optional<QString>> fileAnswers_;
+    std::deque<std::optional<QString>> textAnswers_;
+    ModalSeam* previous_;
+};

@@ -1,0 +1,105 @@
+#!/usr/bin/env bash
+# Installs the Debian package on a brand-new minimal Debian 12 root (nothing but the base system, made with
+# debootstrap as ../shared/tools/fresh-debian-ci makes one and kept in the same cache), with apt-get so that
+# every dependency comes from Debian, then starts both programs from PATH there: the command line's version
+# and its report on a small ROM, and the window's version without a display and the window itself offscreen
+# with a ROM to open. Takes a few minutes, so it is not part of scripts/test.sh; CI can call it.
+# Run as root (debootstrap, mounts, chroot).
+# Usage: tests/package/test-package-fresh-root.sh [vortigan-cars_VERSION_ARCH.deb]
+#        without a package it builds one with scripts/package.sh in a scratch folder.
+set -euo pipefail
+here=$(cd "$(dirname "$0")/../.." && pwd)
+
+fail() {
+    echo "test-package: $*" >&2
+    exit 1
+}
+[[ $(id -u) -eq 0 ]] || fail "must run as root: it builds and enters a Debian root"
+
+scratch=$(mktemp -d /var/tmp/vortigan-package.XXXXXX)
+root=""
+cleanup() {
+    if [[ -n $root ]]; then
+        umount "$root/dev/pts" "$root/dev" "$root/proc" 2>/dev/null || true
+        rm -rf "$root"
+    fi
+    rm -rf "$scratch"
+}
+trap cleanup EXIT
+
+if (($# >= 1)); then
+    deb=$(realpath "$1")
+else
+    echo "building the package..."
+    deb=$("$here/scripts/package.sh" "$scratch/build" | tail -n 1)
+fi
+[[ -f $deb && $deb == *.deb ]] || fail "no package: $deb"
+
+# The base system, built once and kept as a tarball, exactly as fresh-debian-ci keeps it.
+cache=${FRESH_DEBIAN_CACHE:-/var/tmp/fresh-debian-bookworm.tar}
+command -v debootstrap >/dev/null || apt-get install -y -qq debootstrap >/dev/null
+if [[ ! -s $cache ]]; then
+    mirror=$(awk '/^URIs:/{print $2; exit}' /etc/apt/sources.list.d/debian.sources 2>/dev/null || true)
+    [[ -n $mirror ]] || mirror=$(awk '/^deb /{print $2; exit}' /etc/apt/sources.list)
+    base=$(mktemp -d /var/tmp/fresh-base.XXXXXX)
+    echo "building a minimal Debian 12 root (about a minute)..."
+    debootstrap --variant=minbase bookworm "$base" "$mirror" >"$base.log" 2>&1 || {
+        tail "$base.log"
+        exit 1
+    }
+    tar -C "$base" -cf "$cache" . && rm -rf "$base" "$base.log"
+fi
+root=$(mktemp -d /var/tmp/fresh-debian.XXXXXX)
+tar -C "$root" -xf "$cache"
+cp /etc/resolv.conf "$root/etc/resolv.conf" 2>/dev/null || true
+mount -t proc proc "$root/proc"
+mount --bind /dev "$root/dev"
+mount --bind /dev/pts "$root/dev/pts"
+mkdir -p "$root/srv/package"
+cp "$deb" "$root/srv/package/"
+
+echo "installing ${deb##*/} in the fresh root..."
+chroot "$root" /usr/bin/env -i HOME=/root PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
+    LANG=C.UTF-8 DEBIAN_FRONTEND=noninteractive PACKAGE="${deb##*/}" /bin/bash -s <<'INSIDE'
+set -euo pipefail
+fail() {
+    echo "test-package: $*" >&2
+    exit 1
+}
+cd /srv/package
+apt-get update -q >/dev/null
+apt-get install -y -q "./$PACKAGE" >apt.log 2>&1 || { tail -n 30 apt.log; fail "apt-get could not install $PACKAGE"; }
+grep -E '^(Unpacking|Setting up) ' apt.log | sed 's/^/  /'
+
+for file in /usr/share/applications/org.example.VortiganCars.desktop \
+    /usr/share/icons/hicolor/scalable/apps/org.example.VortiganCars.svg \
+    /usr/share/metainfo/org.example.VortiganCars.metainfo.xml /usr/share/man/man1/vortigan-cars-cli.1; do
+    [[ -f $file ]] || fail "not installed: $file"
+done
+[[ $(command -v vortigan-cars) == /usr/bin/vortigan-cars ]] || fail "vortigan-cars is not on PATH"
+[[ $(command -v vortigan-cars-cli) == /usr/bin/vortigan-cars-cli ]] || fail "vortigan-cars-cli is not on PATH"
+
+echo "\$ vortigan-cars-cli --version"
+vortigan-cars-cli --version
+# A ROM of zeros that holds every car's block.
+head -c 1302016 /dev/zero >game.bin
+echo "\$ vortigan-cars-cli info game.bin"
+vortigan-cars-cli info game.bin | tee info.txt
+grep -q '^  10  ' info.txt || fail "info did not list the ten cars"
+
+# --version needs no display at all: no platform named, none to connect to.
+echo "\$ vortigan-cars --version   (no display)"
+env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM vortigan-cars --version
+echo "\$ QT_QPA_PLATFORM=offscreen vortigan-cars --version"
+QT_QPA_PLATFORM=offscreen vortigan-cars --version
+
+# The window, offscreen, opening the ROM: still running after three seconds means it started (a missing
+# library or plugin ends it at once); then it is stopped.
+echo "\$ QT_QPA_PLATFORM=offscreen vortigan-cars game.bin   (stopped after 3 s)"
+status=0
+QT_QPA_PLATFORM=offscreen timeout 3 vortigan-cars game.bin 2>window.log || status=$?
+sed 's/^/  /' window.log
+((status == 124)) || fail "the window ended by itself with status $status"
+echo "the window was running"
+INSIDE
+echo "test-package: ${deb##*/} installs on a fresh Debian 12 root and both programs start"

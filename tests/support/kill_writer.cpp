@@ -1,0 +1,53 @@
+// Writes without end through the editor's own operations, so that a test can kill it at any moment: imports
+// two block files into the ROM by turns (the first one first), exports the block, and saves it as a sheet.
+// One byte goes to standard output when it starts and after every finished operation, so that the test
+// knows how far it got. An operation that fails ends it with status 2 and the reason on standard error.
+//
+//   kill_writer <rom> <first car offset> <first block file> <second block file> <export target> <sheet>
+#include "editor/CarEditor.h"
+#include <QCoreApplication>
+#include <QStringList>
+#include <cstdio>
+#include <unistd.h>
+
+using namespace vortigan;
+
+namespace {
+
+// Tells the test one more step is done; a test that has gone away ends the program too.
+void report(char step) {
+    if (::write(STDOUT_FILENO, &step, 1) != 1)
+        std::_Exit(1);
+}
+
+void check(const Outcome& outcome, const char* operation) {
+    if (outcome.isDone())
+        return;
+    std::fprintf(stderr, "kill_writer: %s: %s\n", operation, qPrintable(outcome.reason));
+    std::_Exit(2);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication application(argc, argv);
+    const QStringList arguments = application.arguments();
+    if (arguments.size() != 7) {
+        std::fprintf(stderr, "usage: kill_writer rom offset block-a block-b export sheet\n");
+        return 2;
+    }
+    CarEditor editor;
+    check(editor.openRom(arguments[1]), "open the ROM");
+    check(editor.changeOffset(arguments[2]), "change the offset");
+    report('R');
+    // Bounded, so that a writer nobody kills still ends.
+    for (int round = 0; round < 100000; ++round) {
+        check(editor.importBlock(arguments[round % 2 == 0 ? 3 : 4]), "import");
+        report('i');
+        check(editor.exportBlock(arguments[5]), "export");
+        report('e');
+        check(editor.saveSpriteSheet(arguments[6]), "save the sheet");
+        report('s');
+    }
+    return 3;
+}
