@@ -223,6 +223,7 @@ int exportAll(CommandContext& context) {
         context.message(QStringLiteral("%1: cannot create the folder").arg(folder.path()));
         return exitFailure;
     }
+    FolderSyncBatch batch; // twenty files into one folder: the folder is synced once, at the end
     for (int car = 0; car < carSlotCount; ++car) {
         editor->chooseCar(car);
         const QString base = folder.filePath(slotBaseName(car));
@@ -231,6 +232,11 @@ int exportAll(CommandContext& context) {
         if (report(context, editor->saveSpriteSheet(sheet), sheet) != exitSuccess ||
             report(context, editor->exportBlock(block), block) != exitSuccess)
             status = exitFailure;
+    }
+    QString error;
+    if (!batch.finish(&error)) {
+        context.message(error);
+        status = exitFailure;
     }
     return status;
 }

@@ -138,33 +138,38 @@ void matchEachColour(const QImage& picture, const Palette& palette, ColourMatch&
         return; // out of memory
     }
     Unmatched unmatched{match};
-    // A picture holds few distinct colours: remember each one's index (-1 when the palette lacks it) in a
-    // small direct-mapped table, so that snapping and the linear indexOf run about once a colour. Keys are
-    // 24-bit colours, so 0xFFFFFFFF marks an empty slot.
-    struct Slot {
-        QRgb colour;
-        int index;
-    };
-    std::array<Slot, 256> known;
-    known.fill({0xFFFFFFFFu, 0});
+    // The console has 512 colours: each channel byte reduces to its 3-bit component through one table, and
+    // the palette index of each of the 512 colours (-1 when the palette lacks it) is worked out once, so a
+    // pixel costs four table look-ups whatever the picture holds.
+    static constexpr std::array<std::uint8_t, 256> componentOf = [] {
+        std::array<std::uint8_t, 256> table{};
+        for (int value = 0; value < 256; ++value)
+            table[value] = static_cast<std::uint8_t>(reduceComponent(value));
+        return table;
+    }();
+    std::array<std::int8_t, 512> indexOfMd;
+    for (int md = 0; md < 512; ++md)
+        indexOfMd[md] = static_cast<std::int8_t>(palette.indexOf(
+            toRgb(MdColour(std::uint8_t(md >> 6), std::uint8_t((md >> 3) & 7), std::uint8_t(md & 7)))));
 
     for (int y = 0; y < rows.height(); ++y) {
         const QRgb* in = reinterpret_cast<const QRgb*>(rows.constScanLine(y));
         std::uint8_t* out = match.image.row(y);
         for (int x = 0; x < rows.width(); ++x) {
-            if (qAlpha(in[x]) == 0) {
+            const QRgb pixel = in[x];
+            if (qAlpha(pixel) == 0) {
                 out[x] = 0; // a transparent pixel is the backdrop, whatever colour lies under it
                 continue;
             }
-            const QRgb colour = in[x] & 0xFFFFFFu;
-            Slot& slot = known[(colour * 0x9E3779B1u) >> 24];
-            if (slot.colour != colour)
-                slot = {colour, palette.indexOf(snapToMd(colour))};
-            if (slot.index < 0) {
+            const int md =
+                componentOf[qRed(pixel)] << 6 | componentOf[qGreen(pixel)] << 3 | componentOf[qBlue(pixel)];
+            const int index = indexOfMd[md];
+            if (index < 0) {
                 out[x] = 0;
-                unmatched.add(toMdColour(colour));
+                unmatched.add(
+                    MdColour(std::uint8_t(md >> 6), std::uint8_t((md >> 3) & 7), std::uint8_t(md & 7)));
             } else {
-                out[x] = static_cast<std::uint8_t>(slot.index);
+                out[x] = static_cast<std::uint8_t>(index);
             }
         }
     }

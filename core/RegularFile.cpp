@@ -1,4 +1,6 @@
 #include "core/RegularFile.h"
+#include "core/WholeFile.h"
+#include <QFile>
 #include <QRandomGenerator>
 #include <algorithm>
 #include <cerrno>
@@ -384,12 +386,50 @@ bool replaceRegularFile(const QByteArray& target, const QString& shownName, cons
         return false;
 
     // The rename is only lasting once the folder is on the disk. The file has been replaced by now, so a
-    // failure here can only be reported.
+    // failure here can only be reported. A batch of writes syncs each of its folders once, at its end.
+    if (FolderSyncBatch::defer(folderPath))
+        return true;
     if (::fsync(folder.get()) != 0 || !folder.close())
         return fail(error,
                     QStringLiteral("%1 was replaced, but the system could not confirm it is on the disk: %2"),
                     shownName);
     return true;
+}
+
+namespace {
+thread_local FolderSyncBatch* currentBatch = nullptr;
+} // namespace
+
+FolderSyncBatch::FolderSyncBatch() : outer_(currentBatch) {
+    currentBatch = this;
+}
+
+FolderSyncBatch::~FolderSyncBatch() {
+    finish();
+    currentBatch = outer_;
+}
+
+bool FolderSyncBatch::defer(const QByteArray& folderPath) {
+    if (!currentBatch)
+        return false;
+    if (!currentBatch->folders_.contains(folderPath))
+        currentBatch->folders_.append(folderPath);
+    return true;
+}
+
+bool FolderSyncBatch::finish(QString* error) {
+    bool synced = true;
+    for (const QByteArray& path : std::as_const(folders_)) {
+        FileDescriptor folder(::open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (!folder.isOpen() || ::fsync(folder.get()) != 0 || !folder.close()) {
+            if (synced && error)
+                *error = QStringLiteral("The files written in %1 may not be on the disk: %2")
+                             .arg(QFile::decodeName(path), systemMessage(errno));
+            synced = false;
+        }
+    }
+    folders_.clear();
+    return synced;
 }
 
 } // namespace vortigan

@@ -1,5 +1,6 @@
 #pragma once
 #include <QByteArray>
+#include <QByteArrayList>
 #include <QString>
 #include <optional>
 
@@ -12,5 +13,27 @@ bool writeWholeFile(const QString& path, const QByteArray& bytes, QString* error
 // The whole content of a regular file of at most maxBytes; nothing (with the reason in error) for a file that
 // cannot be read, is larger, or is not a regular file.
 std::optional<QByteArray> readWholeFile(const QString& path, qint64 maxBytes, QString* error = nullptr);
+
+// While a batch lives, whole-file writes on its thread leave syncing their folder to it, and it syncs each
+// folder once at its end: for commands that write many files into one folder. Every file is still synced
+// before it replaces the old one, so each is complete or untouched whatever happens; only the moment when
+// the renames are sure to survive a power cut moves to the batch's end.
+class FolderSyncBatch {
+  public:
+    FolderSyncBatch();
+    ~FolderSyncBatch(); // syncs what finish() has not
+    FolderSyncBatch(const FolderSyncBatch&) = delete;
+    FolderSyncBatch& operator=(const FolderSyncBatch&) = delete;
+
+    // Syncs every folder written into so far; false, with the reason in error, when one could not be.
+    bool finish(QString* error = nullptr);
+
+    // For the file layer: true when a batch takes over syncing folderPath.
+    static bool defer(const QByteArray& folderPath);
+
+  private:
+    FolderSyncBatch* outer_;
+    QByteArrayList folders_;
+};
 
 } // namespace vortigan

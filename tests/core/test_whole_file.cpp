@@ -228,3 +228,23 @@ TEST(ReadWholeFile, RefusesAnythingButARegularFile) {
     EXPECT_EQ(readWholeFile(folder.path("missing"), 10, &error), std::nullopt);
     EXPECT_EQ(error, "Cannot open " + folder.path("missing") + ": No such file or directory");
 }
+
+// A batch moves only the syncing of the folders: every file is complete when written, and the batch reports a
+// folder it could not sync.
+TEST(FolderSyncBatch, FilesAreCompleteAtOnceAndEachFolderIsSyncedAtTheEnd) {
+    TestFolder folder;
+    const QString kept = folder.path(QStringLiteral("kept"));
+    const QString gone = folder.path(QStringLiteral("gone"));
+    ASSERT_TRUE(QDir().mkpath(kept) && QDir().mkpath(gone));
+    FolderSyncBatch batch;
+    for (const QString& name : {QStringLiteral("a.bin"), QStringLiteral("b.bin")}) {
+        ASSERT_TRUE(writeWholeFile(kept + QLatin1Char('/') + name, name.toLatin1()));
+        EXPECT_EQ(readFileBytes(kept + QLatin1Char('/') + name), name.toLatin1());
+    }
+    ASSERT_TRUE(writeWholeFile(gone + QStringLiteral("/c.bin"), QByteArray("c")));
+    ASSERT_TRUE(QDir(gone).removeRecursively());
+    QString error;
+    EXPECT_FALSE(batch.finish(&error));
+    EXPECT_TRUE(error.contains(QLatin1String("may not be on the disk"))) << error.toStdString();
+    EXPECT_TRUE(batch.finish()); // nothing left to sync
+}
