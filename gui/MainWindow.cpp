@@ -111,7 +111,7 @@ MainWindow::MainWindow(CarEditor& editor, QWidget* parent)
     setWindowTitle(QStringLiteral("Vortigan [SMD] car graphics extractor"));
     setFixedSize(440, 344); // minimised, never resized or maximised
     setFont(windowFont());
-    setAcceptDrops(true); // the controls take none, so every drop on the window comes here
+    setAcceptDrops(true); // the controls leave drops to it (the path line is read-only): all come here
 
     const QStringList blockFilters{QStringLiteral("*.bin (*.bin)"), QStringLiteral("All files (*)")};
     // Saving, the first filter is the format a typed name without an extension gets; opening, the first

@@ -31,7 +31,7 @@ if (($# >= 1)); then
     deb=$(realpath "$1")
 else
     echo "building the package..."
-    deb=$("$here/scripts/package.sh" "$scratch/build" | tail -n 1)
+    deb=$("$here/scripts/package.sh" "$scratch/build" | tee /dev/stderr | tail -n 1)
 fi
 [[ -f $deb && $deb == *.deb ]] || fail "no package: $deb"
 
@@ -51,6 +51,9 @@ if [[ ! -s $cache ]]; then
 fi
 root=$(mktemp -d /var/tmp/fresh-debian.XXXXXX)
 tar -C "$root" -xf "$cache"
+# The tarball keeps the private mode of the scratch folder it was made in; apt's own user must get through
+# the root folder of the system.
+chmod 755 "$root"
 cp /etc/resolv.conf "$root/etc/resolv.conf" 2>/dev/null || true
 mount -t proc proc "$root/proc"
 mount --bind /dev "$root/dev"
@@ -69,7 +72,8 @@ fail() {
 cd /srv/package
 apt-get update -q >/dev/null
 apt-get install -y -q "./$PACKAGE" >apt.log 2>&1 || { tail -n 30 apt.log; fail "apt-get could not install $PACKAGE"; }
-grep -E '^(Unpacking|Setting up) ' apt.log | sed 's/^/  /'
+echo "  $(grep -c '^Setting up ' apt.log) packages set up, among them:"
+grep '^Setting up vortigan-cars ' apt.log | sed 's/^/  /'
 
 for file in /usr/share/applications/org.example.VortiganCars.desktop \
     /usr/share/icons/hicolor/scalable/apps/org.example.VortiganCars.svg \
