@@ -74,29 +74,26 @@ std::unique_ptr<CarEditor> openEditor(CommandContext& context, int& status, bool
     return editor;
 }
 
-// Chooses the car named by argument index; false (a usage error) when it names none.
-bool chooseCar(CommandContext& context, CarEditor& editor, int index) {
+// The car slot named by argument index, or nothing (after a message: a usage error).
+std::optional<int> carFromArgument(const CommandContext& context, int index) {
     const std::optional<int> car = carSlotFromText(context.arguments.value(index));
-    if (!car) {
+    if (!car)
         context.message(
             QStringLiteral("unknown car '%1' (1-10, or Kestrane, Vollux, Grimbor, Tarrask, Oskarel, "
                            "Explosion)")
                 .arg(context.arguments.value(index)));
-        return false;
-    }
-    editor.chooseCar(*car);
-    return true;
+    return car;
 }
 
-bool chooseSprite(CommandContext& context, CarEditor& editor, int index) {
+// The sprite (0..44) named by argument index as 1..45, or nothing (after a message: a usage error).
+std::optional<int> spriteFromArgument(const CommandContext& context, int index) {
     bool isNumber = false;
     const int sprite = context.arguments.value(index).toInt(&isNumber);
     if (!isNumber || sprite < 1 || sprite > spritesPerCar) {
         context.message(QStringLiteral("unknown sprite '%1' (1-45)").arg(context.arguments.value(index)));
-        return false;
+        return std::nullopt;
     }
-    editor.chooseSprite(sprite - 1);
-    return true;
+    return sprite - 1;
 }
 
 UnmatchedColours unmatchedPolicy(const CommandContext& context) {
@@ -150,67 +147,75 @@ int info(CommandContext& context) {
     return exitSuccess;
 }
 
-int exportBlock(CommandContext& context) {
+// The commands on one car's block, sprite or sheet: ROM CAR [SPRITE] FILE. The car and the sprite are checked
+// first (a usage error), then the ROM is opened and operation runs on FILE; what names it in messages (the
+// file itself when null).
+using CarOperation = Outcome (*)(CarEditor& editor, const QString& file, const CommandContext& context);
+int runOnCar(CommandContext& context, bool withSprite, CarOperation operation, const char* what) {
+    const std::optional<int> car = carFromArgument(context, 1);
+    const std::optional<int> sprite = withSprite ? spriteFromArgument(context, 2) : std::optional<int>(0);
+    if (!car || !sprite)
+        return exitUsage;
     int status = exitSuccess;
     const auto editor = openEditor(context, status);
     if (!editor)
         return status;
-    if (!chooseCar(context, *editor, 1))
-        return exitUsage;
-    return report(context, editor->exportBlock(context.arguments.value(2)), QStringLiteral("export-block"));
+    editor->chooseCar(*car);
+    editor->chooseSprite(*sprite);
+    const QString file = context.arguments.value(withSprite ? 3 : 2);
+    return report(context, operation(*editor, file, context), what ? QString::fromLatin1(what) : file);
+}
+
+int exportBlock(CommandContext& context) {
+    return runOnCar(
+        context, false,
+        [](CarEditor& editor, const QString& file, const CommandContext&) {
+            return editor.exportBlock(file);
+        },
+        "export-block");
 }
 
 int importBlock(CommandContext& context) {
-    int status = exitSuccess;
-    const auto editor = openEditor(context, status);
-    if (!editor)
-        return status;
-    if (!chooseCar(context, *editor, 1))
-        return exitUsage;
-    return report(context, editor->importBlock(context.arguments.value(2)), QStringLiteral("import-block"));
+    return runOnCar(
+        context, false,
+        [](CarEditor& editor, const QString& file, const CommandContext&) {
+            return editor.importBlock(file);
+        },
+        "import-block");
 }
 
 int exportSprite(CommandContext& context) {
-    int status = exitSuccess;
-    const auto editor = openEditor(context, status);
-    if (!editor)
-        return status;
-    if (!chooseCar(context, *editor, 1) || !chooseSprite(context, *editor, 2))
-        return exitUsage;
-    return report(context, editor->saveSprite(context.arguments.value(3)), QStringLiteral("export-sprite"));
+    return runOnCar(
+        context, true,
+        [](CarEditor& editor, const QString& file, const CommandContext&) { return editor.saveSprite(file); },
+        "export-sprite");
 }
 
 int exportSheet(CommandContext& context) {
-    int status = exitSuccess;
-    const auto editor = openEditor(context, status);
-    if (!editor)
-        return status;
-    if (!chooseCar(context, *editor, 1))
-        return exitUsage;
-    return report(context, editor->saveSpriteSheet(context.arguments.value(2)),
-                  QStringLiteral("export-sheet"));
+    return runOnCar(
+        context, false,
+        [](CarEditor& editor, const QString& file, const CommandContext&) {
+            return editor.saveSpriteSheet(file);
+        },
+        "export-sheet");
 }
 
 int importSprite(CommandContext& context) {
-    int status = exitSuccess;
-    const auto editor = openEditor(context, status);
-    if (!editor)
-        return status;
-    if (!chooseCar(context, *editor, 1) || !chooseSprite(context, *editor, 2))
-        return exitUsage;
-    const QString picture = context.arguments.value(3);
-    return report(context, editor->openSprite(picture, unmatchedPolicy(context)), picture);
+    return runOnCar(
+        context, true,
+        [](CarEditor& editor, const QString& file, const CommandContext& context) {
+            return editor.openSprite(file, unmatchedPolicy(context));
+        },
+        nullptr);
 }
 
 int importSheet(CommandContext& context) {
-    int status = exitSuccess;
-    const auto editor = openEditor(context, status);
-    if (!editor)
-        return status;
-    if (!chooseCar(context, *editor, 1))
-        return exitUsage;
-    const QString picture = context.arguments.value(2);
-    return report(context, editor->openSpriteSheet(picture, unmatchedPolicy(context)), picture);
+    return runOnCar(
+        context, false,
+        [](CarEditor& editor, const QString& file, const CommandContext& context) {
+            return editor.openSpriteSheet(file, unmatchedPolicy(context));
+        },
+        nullptr);
 }
 
 int exportAll(CommandContext& context) {

@@ -1,4 +1,5 @@
 #include "core/BpsPatch.h"
+#include "core/ByteComparison.h"
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -61,17 +62,6 @@ void appendLittleEndian32(QByteArray& out, quint32 value) {
 quint32 littleEndian32(const uchar* bytes) {
     return quint32(bytes[0]) | (quint32(bytes[1]) << 8) | (quint32(bytes[2]) << 16) |
            (quint32(bytes[3]) << 24);
-}
-
-// The first position from from where a and b differ, or end. Long unchanged stretches are the usual case
-// (a ROM with one sprite edited), so they are compared in chunks rather than byte by byte.
-qsizetype firstDifference(const uchar* a, const uchar* b, qsizetype from, qsizetype end) {
-    constexpr qsizetype chunk = 256;
-    while (end - from >= chunk && std::memcmp(a + from, b + from, chunk) == 0)
-        from += chunk;
-    while (from < end && a[from] == b[from])
-        ++from;
-    return from;
 }
 
 // Builds the actions for one pair of files in a single pass over the target: bytes that match the source in

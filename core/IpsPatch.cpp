@@ -1,4 +1,5 @@
 #include "core/IpsPatch.h"
+#include "core/ByteComparison.h"
 #include <algorithm>
 #include <cstring>
 
@@ -26,17 +27,6 @@ void appendBigEndian(QByteArray& out, quint32 value, int byteCount) {
 void setError(QString* error, const QString& message) {
     if (error)
         *error = message;
-}
-
-// The first position from from where a and b differ, or end. Long unchanged stretches are the usual case
-// (a ROM with one sprite edited), so they are compared in chunks rather than byte by byte.
-qsizetype firstDifference(const uchar* a, const uchar* b, qsizetype from, qsizetype end) {
-    constexpr qsizetype chunk = 256;
-    while (end - from >= chunk && std::memcmp(a + from, b + from, chunk) == 0)
-        from += chunk;
-    while (from < end && a[from] == b[from])
-        ++from;
-    return from;
 }
 
 // Chooses the records for one pair of files. A byte needs writing when it differs from the original or lies
