@@ -18,27 +18,6 @@ using namespace vortigan;
 
 namespace {
 
-// Runs check in a forked child whose file writes stop at limit bytes (SIGXFSZ ignored, so that a write
-// fails rather than the process ending) and tells whether check held. The limit never reaches this process.
-bool holdsUnderFileSizeLimit(rlim_t limit, const std::function<bool()>& check) {
-    const pid_t child = fork();
-    if (child == 0) {
-        std::signal(SIGXFSZ, SIG_IGN);
-        rlimit fileSize{};
-        getrlimit(RLIMIT_FSIZE, &fileSize);
-        fileSize.rlim_cur = limit;
-        _exit(setrlimit(RLIMIT_FSIZE, &fileSize) == 0 && check() ? 0 : 1);
-    }
-    int status = 0;
-    return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
-// Every entry of a folder, hidden ones too: a temporary file left behind shows here.
-QStringList entriesOf(const QString& folder) {
-    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                                  QDir::Name);
-}
-
 mode_t permissionsOf(const QString& path) {
     struct stat status {};
     EXPECT_EQ(stat(QFile::encodeName(path).constData(), &status), 0) << path.toStdString();

@@ -1,7 +1,11 @@
 #include "support/TestFiles.h"
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <csignal>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 TestFolder::TestFolder() {
     EXPECT_TRUE(dir_.isValid());
@@ -31,4 +35,22 @@ void writeFileBytes(const QString& path, const QByteArray& bytes) {
 
 bool fileExists(const QString& path) {
     return QFileInfo::exists(path);
+}
+
+QStringList entriesOf(const QString& folder) {
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                                  QDir::Name);
+}
+
+bool holdsUnderFileSizeLimit(rlim_t limit, const std::function<bool()>& check) {
+    const pid_t child = fork();
+    if (child == 0) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit fileSize{};
+        getrlimit(RLIMIT_FSIZE, &fileSize);
+        fileSize.rlim_cur = limit;
+        _exit(setrlimit(RLIMIT_FSIZE, &fileSize) == 0 && check() ? 0 : 1);
+    }
+    int status = 0;
+    return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
