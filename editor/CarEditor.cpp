@@ -124,27 +124,28 @@ Outcome CarEditor::undoImport() {
 }
 
 Outcome CarEditor::saveSprite(const QString& path) {
-    if (!hasRom_)
-        return Outcome::nothingDone();
-    auto block = std::make_unique<CarBlock>();
-    QString error;
-    if (!readRomBlock(romPath_, currentBlockPosition(), *block, &error))
-        return Outcome::failed(error); // never a blank picture over the user's file
-    IndexedImage sprite(spriteSide, spriteSide);
-    sprite.setSprite(0, 0, blockSprite(*block, sprite_));
-    if (!writeIndexedPicture(sprite, palette(), path, &error))
-        return Outcome::refused(error);
-    return Outcome::done();
+    return savePicture(path, [this](const CarBlock& block) {
+        IndexedImage sprite(spriteSide, spriteSide);
+        sprite.setSprite(0, 0, blockSprite(block, sprite_));
+        return sprite;
+    });
 }
 
 Outcome CarEditor::saveSpriteSheet(const QString& path) {
+    return savePicture(path, [](const CarBlock& block) { return sheetOfBlock(block); });
+}
+
+// Reads the current block from the ROM now and saves the picture made of it. A block that cannot be read
+// saves nothing: never a blank picture over the user's file.
+Outcome CarEditor::savePicture(const QString& path,
+                               const std::function<IndexedImage(const CarBlock&)>& picture) {
     if (!hasRom_)
         return Outcome::nothingDone();
     auto block = std::make_unique<CarBlock>();
     QString error;
     if (!readRomBlock(romPath_, currentBlockPosition(), *block, &error))
         return Outcome::failed(error);
-    if (!writeIndexedPicture(sheetOfBlock(*block), palette(), path, &error))
+    if (!writeIndexedPicture(picture(*block), palette(), path, &error))
         return Outcome::refused(error);
     return Outcome::done();
 }

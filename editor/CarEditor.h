@@ -1,5 +1,6 @@
 #pragma once
 #include "core/CarBlock.h"
+#include "core/IndexedImage.h"
 #include "core/Palette.h"
 #include "core/PalettePresets.h"
 #include "editor/Outcome.h"
@@ -8,6 +9,7 @@
 #include <QImage>
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 namespace vortigan {
@@ -97,6 +99,7 @@ class CarEditor {
     const RotationAnimation& animation() const { return animation_; }
 
   private:
+    Outcome savePicture(const QString& path, const std::function<IndexedImage(const CarBlock&)>& picture);
     Outcome writeSprites(const QString& path, int width, int height, UnmatchedColours unmatched);
 
     bool hasRom_ = false;
