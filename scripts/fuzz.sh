@@ -22,7 +22,7 @@ pictures=$here/../shared/test-pictures
 if [ -d "$pictures" ]; then
     find "$pictures" -type f -name '*.bmp' -size -1M -exec cp -t "$corpus/fuzz_open_picture" {} +
 else
-    echo "fuzz.sh: $pictures is not there; fuzzing pictures with the generated seeds only"
+    echo "fuzz: $pictures is not there; fuzzing pictures with the generated seeds only"
 fi
 
 targets=("$@")
@@ -30,10 +30,28 @@ targets=("$@")
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export LSAN_OPTIONS=suppressions=$here/tests/lsan.supp:print_suppressions=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+# Each target's own output (decoders warn about every broken picture they are fed) goes to a log, kept
+# only when the target found something; one line a target says how it went.
+logs=$build/logs
+mkdir -p "$logs"
+failed=0
 for target in "${targets[@]}"; do
-    echo "fuzz.sh: $target for ${seconds}s"
     mkdir -p "$build/work/$target"
+    log=$logs/$target.log
+    start=$SECONDS
+    status=0
     "$build/fuzz/$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
-        -artifact_prefix="$build/findings/$target-" "$build/work/$target" "$corpus/$target"
+        -artifact_prefix="$build/findings/$target-" "$build/work/$target" "$corpus/$target" >"$log" 2>&1 ||
+        status=$?
+    runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -n 1)
+    findings=$(find "$build/findings" -name "$target-*" | wc -l)
+    if ((status == 0 && findings == 0)); then
+        echo "fuzz: $target: ${runs:-?} runs in $((SECONDS - start)) s, no findings"
+        rm -f "$log"
+    else
+        echo "fuzz: $target: ${runs:-?} runs in $((SECONDS - start)) s, FAILED (exit $status, $findings" \
+            "inputs in $build/findings/); its output is in $log" >&2
+        failed=1
+    fi
 done
-echo "fuzz.sh: no findings"
+((failed == 0)) || exit 1

@@ -9,15 +9,18 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$here/build-package}
 
 # dpkg-dev brings dpkg-shlibdeps, and file tells CPack which installed files are programs.
-packages=(build-essential cmake ninja-build qt6-base-dev libgl1-mesa-dev zlib1g-dev dpkg-dev file)
+source "$here/scripts/packages.sh"
+packages=("${run_packages[@]}" dpkg-dev file)
 "$here/scripts/install-packages.sh" "${packages[@]}"
 
-cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTS=OFF -DBUILD_BENCHMARKS=OFF \
+"$here/scripts/build.sh" "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTS=OFF -DBUILD_BENCHMARKS=OFF \
     -DBUILD_GUI=ON
-cmake --build "$build"
 # A package made earlier would otherwise be left beside the new one.
 rm -f "$build"/vortigan-cars_*.deb
-(cd "$build" && cpack -G DEB)
+(cd "$build" && cpack -G DEB) >"$build/cpack.log" 2>&1 || {
+    cat "$build/cpack.log" >&2
+    exit 1
+}
 deb=$(find "$build" -maxdepth 1 -name 'vortigan-cars_*.deb' -print -quit)
 [[ -n $deb ]] || {
     echo "package.sh: CPack made no package" >&2

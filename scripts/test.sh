@@ -1,19 +1,30 @@
 #!/usr/bin/env bash
 # Sets up what is missing, then builds and runs every test twice: in a normal build, and in a build with
-# AddressSanitizer and UndefinedBehaviorSanitizer.
+# AddressSanitizer and UndefinedBehaviorSanitizer; then fuzzes each file reader for a bounded time.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 export QT_QPA_PLATFORM=offscreen
 jobs=$(nproc)
 
+# The tests a run skipped, each with the reason it gave (GoogleTest prints it under "Skipped").
+skipped_reasons() {
+    awk '/^[0-9]+\/[0-9]+ Test: /{name=$3; reason=""}
+         take {reason=$0; take=0}
+         /: Skipped$/{take=1}
+         /^\[  SKIPPED \] /{if (name != "") print "  skipped " name ": " (reason == "" ? "(no reason given)" : reason); name=""}' \
+        "$1/Testing/Temporary/LastTest.log"
+}
+
 "$here/scripts/setup.sh" build Release -DWARNINGS_AS_ERRORS=ON
 ctest --test-dir "$here/build" --output-on-failure -j "$jobs"
+skipped_reasons "$here/build"
 
 "$here/scripts/setup.sh" build-asan Debug -DWARNINGS_AS_ERRORS=ON -DSANITIZE=ON -DBUILD_BENCHMARKS=OFF
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export LSAN_OPTIONS=suppressions=$here/tests/lsan.supp:print_suppressions=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 ctest --test-dir "$here/build-asan" --output-on-failure -j "$jobs"
+skipped_reasons "$here/build-asan"
 
 # Each fuzz target for a bounded time (FUZZ_SECONDS, a minute by default); any finding fails the run.
 FUZZ_SECONDS=${FUZZ_SECONDS:-60} "$here/scripts/fuzz.sh"

@@ -1,0 +1,74 @@
+#!/usr/bin/env bash
+# The README's run command on a brand-new minimal Debian 12 root (nothing but the base system, made with
+# debootstrap as ../shared/tools/fresh-debian-ci makes one and kept in the same cache), as a new user meets
+# it: first as an ordinary user on a system without sudo (it must say what to run as root, and change
+# nothing), then as root, word for word, with the window started on the offscreen platform by --check.
+# Prints the time the run command took and the disk it used (system packages and the build apart).
+# Run as root (debootstrap, mounts, chroot), from the project's checkout; it clones the committed HEAD.
+# Usage: tests/package/test-run-fresh-root.sh
+set -euo pipefail
+here=$(cd "$(dirname "$0")/../.." && pwd)
+
+fail() {
+    echo "test-run: $*" >&2
+    exit 1
+}
+[[ $(id -u) -eq 0 ]] || fail "must run as root: it builds and enters a Debian root"
+
+cache=${FRESH_DEBIAN_CACHE:-/var/tmp/fresh-debian-bookworm.tar}
+command -v debootstrap >/dev/null || apt-get install -y -qq debootstrap >/dev/null
+if [[ ! -s $cache ]]; then
+    mirror=$(awk '/^URIs:/{print $2; exit}' /etc/apt/sources.list.d/debian.sources 2>/dev/null || true)
+    [[ -n $mirror ]] || mirror=$(awk '/^deb /{print $2; exit}' /etc/apt/sources.list)
+    base=$(mktemp -d /var/tmp/fresh-base.XXXXXX)
+    echo "building a minimal Debian 12 root (about a minute)..."
+    debootstrap --variant=minbase bookworm "$base" "$mirror" >"$base.log" 2>&1 || {
+        tail "$base.log"
+        exit 1
+    }
+    tar -C "$base" -cf "$cache" . && rm -rf "$base" "$base.log"
+fi
+root=$(mktemp -d /var/tmp/fresh-debian.XXXXXX)
+cleanup() {
+    umount "$root/dev/pts" "$root/dev" "$root/proc" 2>/dev/null || true
+    rm -rf "$root"
+}
+trap cleanup EXIT
+tar -C "$root" -xf "$cache"
+chmod 755 "$root"
+cp /etc/resolv.conf "$root/etc/resolv.conf" 2>/dev/null || true
+mount -t proc proc "$root/proc"
+mount --bind /dev "$root/dev"
+mount --bind /dev/pts "$root/dev/pts"
+git clone -q "$here" "$root/srv/project"
+
+inside() {
+    chroot "$root" /usr/bin/env -i HOME=/root PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
+        LANG=C.UTF-8 /bin/bash -c "$1"
+}
+
+echo "as an ordinary user on a system without sudo:"
+inside 'useradd -m artist && chown -R artist /srv/project'
+status=0
+inside 'su artist -c "cd /srv/project && scripts/run.sh --version"' >"$root/no-sudo.log" 2>&1 || status=$?
+sed 's/^/  /' "$root/no-sudo.log"
+((status != 0)) || fail "the run command worked without the packages it needs"
+grep -q "as root" "$root/no-sudo.log" || fail "the run command did not say what to run as root"
+grep -q "qt6-base-dev" "$root/no-sudo.log" || fail "the run command did not list the missing packages"
+[[ ! -e $root/srv/project/build-run ]] || fail "the run command built something without its packages"
+inside 'chown -R root /srv/project'
+
+echo "as root, word for word: scripts/run.sh --check (offscreen)"
+systemBefore=$(du -sxk "$root" --exclude=srv | cut -f1)
+start=$SECONDS
+inside 'cd /srv/project && QT_QPA_PLATFORM=offscreen scripts/run.sh --check' >"$root/run.log" 2>&1 || {
+    tail -n 40 "$root/run.log"
+    fail "the run command failed"
+}
+seconds=$((SECONDS - start))
+sed 's/^/  /' "$root/run.log"
+grep -q "the window opened" "$root/run.log" || fail "the window did not start"
+system=$((($(du -sxk "$root" --exclude=srv | cut -f1) - systemBefore) / 1024))
+build=$(($(du -sxk "$root/srv/project/build-run" | cut -f1) / 1024))
+echo "test-run: the run command set up, built and started the window in $((seconds / 60)) min $((seconds % 60)) s;" \
+    "packages $system MiB, build-run/ $build MiB"
