@@ -4,6 +4,8 @@
 #include "gui/WindowCommandLine.h"
 #include "gui/WindowStyle.h"
 #include <QApplication>
+#include <QImage>
+#include <QPixmap>
 #include <QTimer>
 #include <cstdio>
 #include <cstdlib>
@@ -59,6 +61,16 @@ int main(int argc, char* argv[]) {
             // Once the window is up, so that a message about the file appears over it.
             QTimer::singleShot(0, &window,
                                [&window, path = arguments.romPath] { window.openRomFromCommandLine(path); });
+        }
+        if (arguments.quitOnceShown) {
+            // After the ROM above, when there is one: the window is drawn with it, reported and closed.
+            QTimer::singleShot(0, &window, [&window] {
+                const QImage drawn = window.grab().toImage();
+                std::printf("vortigan-cars: the window opened and drew itself (%d x %d)\n", drawn.width(),
+                            drawn.height());
+                std::fflush(stdout);
+                QApplication::exit(drawn.isNull() ? EXIT_FAILURE : EXIT_SUCCESS);
+            });
         }
         return QApplication::exec();
     } catch (const std::exception& e) {

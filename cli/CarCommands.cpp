@@ -79,9 +79,7 @@ std::optional<int> carFromArgument(const CommandContext& context, int index) {
     const std::optional<int> car = carSlotFromText(context.arguments.value(index));
     if (!car)
         context.message(
-            QStringLiteral("unknown car '%1' (1-10, or Kestrane, Vollux, Grimbor, Tarrask, Oskarel, "
-                           "Explosion)")
-                .arg(context.arguments.value(index)));
+            QStringLiteral("unknown car '%1' (%2)").arg(context.arguments.value(index), carSlotNameList()));
     return car;
 }
 
@@ -102,11 +100,6 @@ UnmatchedColours unmatchedPolicy(const CommandContext& context) {
 
 QString hexWord(quint16 value) {
     return QStringLiteral("0x") + QStringLiteral("%1").arg(value, 4, 16, QLatin1Char('0')).toUpper();
-}
-
-// "01-kestrane": the base name export-all and import-all use for a slot.
-QString slotBaseName(int car) {
-    return QStringLiteral("%1-%2").arg(car + 1, 2, 10, QLatin1Char('0')).arg(carSlotFileName(car));
 }
 
 int info(CommandContext& context) {
@@ -231,7 +224,7 @@ int exportAll(CommandContext& context) {
     FolderSyncBatch batch; // twenty files into one folder: the folder is synced once, at the end
     for (int car = 0; car < carSlotCount; ++car) {
         editor->chooseCar(car);
-        const QString base = folder.filePath(slotBaseName(car));
+        const QString base = folder.filePath(carSlotBaseName(car));
         const QString sheet = base + QLatin1Char('.') + context.format;
         const QString block = base + QStringLiteral(".bin");
         if (report(context, editor->saveSpriteSheet(sheet), sheet) != exitSuccess ||
@@ -258,7 +251,7 @@ int importAll(CommandContext& context) {
     }
     for (int car = 0; car < carSlotCount; ++car) {
         editor->chooseCar(car);
-        const QString base = slotBaseName(car);
+        const QString base = carSlotBaseName(car);
         QStringList found;
         for (const char* extension : {".png", ".bmp"})
             if (QFileInfo::exists(folder.filePath(base + QLatin1String(extension))))

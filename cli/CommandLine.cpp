@@ -2,7 +2,10 @@
 #include "cli/CommandContext.h"
 #include "core/CarBlock.h"
 #include "core/OffsetParser.h"
+#include "editor/CarSlots.h"
 #include <QCommandLineParser>
+#include <QFileInfo>
+#include <initializer_list>
 #include <vector>
 
 namespace vortigan::cli {
@@ -69,11 +72,11 @@ QString programHelp() {
                 "  --format png|bmp     the sheets' format for export-all (default png)\n"
                 "  -h, --help           this help; COMMAND --help for one command\n"
                 "  --version            the program's version\n"
-                "\nCars are 1-10 or a name (Kestrane, Vollux, Grimbor, Tarrask, Oskarel, Explosion); sprites "
-                "1-45.\n"
+                "\nCars: %2 (any case, or as the files are named: 07-car7);\n"
+                "sprites 1-45.\n"
                 "Exit status: 0 success, 1 the operation failed (nothing written), 2 usage error.\n"
                 "Example:\n  %1 export-all game.bin sheets\n")
-                .arg(QLatin1String(programName));
+                .arg(QLatin1String(programName), carSlotNameList());
     return text;
 }
 
@@ -81,6 +84,26 @@ QString commandHelp(const Command& command) {
     return QStringLiteral("Usage: %1\n%2\n\nExample:\n  %3 %4\n")
         .arg(usageLine(command), QLatin1String(command.summary), QLatin1String(programName),
              QLatin1String(command.example));
+}
+
+bool hasSuffix(const QString& path, std::initializer_list<const char*> suffixes) {
+    const QString suffix = QFileInfo(path).suffix();
+    for (const char* known : suffixes)
+        if (suffix.compare(QLatin1String(known), Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+// A picture where the ROM goes and a ROM image further on (the arguments were given in another order): that
+// ROM image; otherwise nothing.
+std::optional<QString> romGivenLater(const Command& command, const QStringList& arguments) {
+    if (!QLatin1String(command.argumentsUsage).startsWith(QLatin1String("ROM ")) || arguments.isEmpty() ||
+        !hasSuffix(arguments.first(), {"png", "bmp", "gif", "jpg", "jpeg", "webp", "tif", "tiff"}))
+        return std::nullopt;
+    for (int i = 1; i < arguments.size(); ++i)
+        if (hasSuffix(arguments[i], {"bin", "md", "gen", "smd"}))
+            return arguments[i];
+    return std::nullopt;
 }
 
 int usageError(QTextStream& err, const QString& text, const Command* command = nullptr) {
@@ -156,6 +179,13 @@ int runCommandLine(const QStringList& arguments, QTextStream& out, QTextStream& 
                 .arg(positional.size()),
             command);
 
+    if (const std::optional<QString> rom = romGivenLater(*command, positional))
+        return usageError(
+            err,
+            QStringLiteral("the ROM comes first: %1 looks like a picture and %2 like a ROM image")
+                .arg(positional.first(), *rom),
+            command);
+
     auto doesNotApply = [&](const char* option) {
         return usageError(err,
                           QStringLiteral("--%1 does not apply to %2")
@@ -176,7 +206,7 @@ int runCommandLine(const QStringList& arguments, QTextStream& out, QTextStream& 
         QString error;
         const std::optional<std::int32_t> offset = parseOffset(parser.value(offsetOption), &error);
         if (!offset)
-            return usageError(err, error, command);
+            return usageError(err, QStringLiteral("--offset: %1").arg(error), command);
         context.firstCarOffset = *offset < 0 ? 0 : *offset;
     }
     if (parser.isSet(paletteOption) && parser.isSet(paletteFileOption))

@@ -5,8 +5,8 @@ set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME vortigan-cars)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "The Vortigan Cars developers")
-set(CPACK_PACKAGE_CONTACT "The Vortigan Cars developers <maintainers@vortigan-cars.example.org>")
-set(CPACK_PACKAGE_HOMEPAGE_URL "https://vortigan-cars.example.org")
+# No address is given: the program has no home page or mailing address of its own.
+set(CPACK_PACKAGE_CONTACT "The Vortigan Cars developers")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "car sprite editor for Vortigan Mega Drive ROM images")
 # Written as it shows in package managers: lines of at most 80 characters, "." between paragraphs.
 set(CPACK_PACKAGE_DESCRIPTION

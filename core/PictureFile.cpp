@@ -397,6 +397,25 @@ void limitAllocations() {
         QImageReader::setAllocationLimit(pictureAllocationLimitMb);
 }
 
+// Only formats that keep every pixel's colour exactly are read: a picture's colours become palette indices,
+// and a lossy format changes them all a little. Qt names the format it found in the content.
+Refusal checkLosslessFormat(const QByteArray& format) {
+    static const char* const lossless[] = {"bmp", "png", "gif", "ico", "cur",
+                                           "pbm", "pgm", "ppm", "xbm", "xpm"};
+    for (const char* name : lossless)
+        if (format == name)
+            return std::nullopt;
+    if (format == "jpeg" || format == "jpg")
+        return QStringLiteral("it is a JPEG picture, which cannot keep exact colours; save it as PNG or BMP");
+    if (format == "webp")
+        return QStringLiteral(
+            "it is a WebP picture, which need not keep exact colours; save it as PNG or BMP");
+    if (format.isEmpty())
+        return std::nullopt; // no format recognised: the reader says so itself
+    return QStringLiteral("%1 pictures are not read; save it as PNG or BMP")
+        .arg(QString::fromLatin1(format).toUpper());
+}
+
 // readPicture, or with firstPixels readPictureFirstPixels.
 std::optional<QImage> decodePicture(const QString& fileName, std::optional<qint64> firstPixels,
                                     QString* error) {
@@ -427,6 +446,8 @@ std::optional<QImage> decodePicture(const QString& fileName, std::optional<qint6
         return std::nullopt;
     };
     if (const Refusal refusal = openReader())
+        return refuse(*refusal);
+    if (const Refusal refusal = checkLosslessFormat(reader->format()))
         return refuse(*refusal);
     if (const Refusal refusal = checkAnnouncedSize(reader->size()))
         return refuse(*refusal);

@@ -25,21 +25,27 @@ QImage indexedPicture(const IndexedImage& picture, const Palette& palette) {
 
 } // namespace
 
-PictureFormat pictureFormatForFileName(const QString& fileName) {
-    return fileName.endsWith(QLatin1String(".png"), Qt::CaseInsensitive) ? PictureFormat::Png
-                                                                         : PictureFormat::Bmp;
+std::optional<PictureFormat> pictureFormatForFileName(const QString& fileName) {
+    if (fileName.endsWith(QLatin1String(".png"), Qt::CaseInsensitive))
+        return PictureFormat::Png;
+    if (fileName.endsWith(QLatin1String(".bmp"), Qt::CaseInsensitive))
+        return PictureFormat::Bmp;
+    return std::nullopt;
 }
 
 bool writeIndexedPicture(const IndexedImage& picture, const Palette& palette, const QString& fileName,
                          QString* error) {
-    if (pictureFormatForFileName(fileName) == PictureFormat::Bmp)
-        return writeBmp(picture.render(palette), fileName, error);
-
     auto fail = [&](const QString& reason) {
         if (error)
             *error = QStringLiteral("Cannot create file \"%1\". %2").arg(fileName, reason);
         return false;
     };
+    const std::optional<PictureFormat> format = pictureFormatForFileName(fileName);
+    if (!format)
+        return fail(QStringLiteral("Pictures are written as PNG (.png) or BMP (.bmp) only."));
+    if (*format == PictureFormat::Bmp)
+        return writeBmp(picture.render(palette), fileName, error);
+
     const QImage image = indexedPicture(picture, palette);
     if (image.isNull())
         return fail(QStringLiteral("The picture is empty."));

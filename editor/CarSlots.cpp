@@ -32,14 +32,30 @@ QString carSlotFileName(int carIndex) {
     return QStringLiteral("car%1").arg(carIndex + 1);
 }
 
+QString carSlotBaseName(int carIndex) {
+    return QStringLiteral("%1-%2").arg(carIndex + 1, 2, 10, QLatin1Char('0')).arg(carSlotFileName(carIndex));
+}
+
+QString carSlotNameList() {
+    QStringList names;
+    for (int i = 0; i < carSlotCount; ++i)
+        names << carSlotFileName(i);
+    return QStringLiteral("1-%1, %2").arg(carSlotCount).arg(names.join(QStringLiteral(", ")));
+}
+
 std::optional<int> carSlotFromText(const QString& text) {
     bool isNumber = false;
     const int number = text.toInt(&isNumber);
     if (isNumber)
         return number >= 1 && number <= carSlotCount ? std::optional<int>(number - 1) : std::nullopt;
-    for (int i = 0; i < knownCarCount; ++i)
-        if (text.compare(QLatin1String(knownCarNames[i]), Qt::CaseInsensitive) == 0)
-            return i;
+    // Every name a file of the program carries: "vollux" and "car7" as in "02-vollux.png", that whole base
+    // name, and the captions the block dialogs propose ("- Explosion.bin", "? (7).bin"), so that a file's
+    // name can be given as it is.
+    const QStringList captions = carSlotCaptions();
+    for (int i = 0; i < carSlotCount; ++i)
+        for (const QString& name : {carSlotFileName(i), carSlotBaseName(i), captions.value(i)})
+            if (text.compare(name, Qt::CaseInsensitive) == 0)
+                return i;
     return std::nullopt;
 }
 

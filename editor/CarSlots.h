@@ -15,7 +15,14 @@ QString proposedBlockFileName(int carIndex);
 // A name for slot carIndex that is safe in any file system: "kestrane", ..., "explosion", "car7" .. "car10".
 QString carSlotFileName(int carIndex);
 
-// The slot a user means by text: a number 1..10, or a car's name in any case ("kestrane", "Explosion").
+// "01-kestrane" .. "10-car10": the base name of the files export-all writes for a slot.
+QString carSlotBaseName(int carIndex);
+
+// The names carSlotFromText takes, for messages: "1-10, kestrane, vollux, ..., car7, ..., car10".
+QString carSlotNameList();
+
+// The slot a user means by text, in any case: a number 1..10, a name of carSlotFileName ("kestrane",
+// "Explosion", "car7"), a base name of carSlotBaseName ("07-car7") or a caption ("- Explosion", "? (7)").
 std::optional<int> carSlotFromText(const QString& text);
 
 } // namespace vortigan

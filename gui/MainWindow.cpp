@@ -127,7 +127,10 @@ MainWindow::MainWindow(CarEditor& editor, QWidget* parent)
     const QStringList openPaletteFilters =
         QStringList{QStringLiteral("Palettes and pictures (*.gpl *.pal *.act *.bin *.bmp *.png)")} +
         paletteFiles + savePictureFilters;
-    romDialog_ = fileDialog(FileDialogRequest::Mode::Open, blockFilters, QStringLiteral("bin"));
+    // Dumps of the console's cartridges are named .bin, .md or .gen alike.
+    const QStringList romFilters{QStringLiteral("ROM images (*.bin *.md *.gen)"),
+                                 QStringLiteral("All files (*)")};
+    romDialog_ = fileDialog(FileDialogRequest::Mode::Open, romFilters, QStringLiteral("bin"));
     romDialog_.mustExist = true;
     exportDialog_ = fileDialog(FileDialogRequest::Mode::Save, blockFilters, QStringLiteral("bin"));
     importDialog_ = fileDialog(FileDialogRequest::Mode::Open, {}, {});
@@ -150,7 +153,7 @@ MainWindow::~MainWindow() = default;
 // The controls in tab order, which is also the order the focus chain follows.
 void MainWindow::buildControls() {
     label(this, "romFileLabel", QStringLiteral("ROM file:"), {2, 8});
-    label(this, "webAddressLabel", QStringLiteral("vortigan-cars.example.org"), {302, 326});
+    label(this, "versionLabel", QStringLiteral("vortigan-cars " VORTIGAN_VERSION), {302, 326});
     romPathEdit_ = placed(new QLineEdit(this), "romPathEdit", {52, 5, 309, 21});
     romPathEdit_->setReadOnly(true);
     openRomButton_ = button(this, "openRomButton", QStringLiteral("Browse"), {361, 3, 75, 25});

@@ -19,6 +19,8 @@ QString helpText() {
                           "Options:\n"
                           "  -h, --help     this help\n"
                           "  -v, --version  the program's version\n"
+                          "  --check        open the window (and the ROM), draw it once, say so and quit:\n"
+                          "                 shows that the program can start on this system\n"
                           "  Qt's own options work too: -style NAME, -platform NAME, -reverse, ...\n"
                           "\n"
                           "A ROM file dropped on the window opens as with Browse; a picture dropped on the\n"
@@ -42,7 +44,8 @@ WindowArguments parseWindowArguments(const QStringList& arguments, QtOptions qtO
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     const QCommandLineOption helpOption(QStringList{QStringLiteral("h"), QStringLiteral("help")});
     const QCommandLineOption versionOption(QStringList{QStringLiteral("v"), QStringLiteral("version")});
-    parser.addOptions({helpOption, versionOption});
+    const QCommandLineOption checkOption(QStringLiteral("check"));
+    parser.addOptions({helpOption, versionOption, checkOption});
     // Without Qt's options taken out, errors are left for later: the parser still marks the options it knows.
     const bool parsed = parser.parse(arguments.isEmpty() ? QStringList(programName) : arguments);
 
@@ -61,6 +64,7 @@ WindowArguments parseWindowArguments(const QStringList& arguments, QtOptions qtO
         return result;
     if (!parsed)
         return usageError(parser.errorText());
+    result.quitOnceShown = parser.isSet(checkOption);
     const QStringList positional = parser.positionalArguments();
     if (positional.size() > 1)
         return usageError(QStringLiteral("one ROM at a time, not %1").arg(positional.size()));

@@ -4,13 +4,14 @@
 
 namespace vortigan {
 
-// What the window's command line asks for: "vortigan-cars [ROM]", or its help or version.
+// What the window's command line asks for: "vortigan-cars [--check] [ROM]", or its help or version.
 struct WindowArguments {
     enum class Action { OpenWindow, PrintHelp, PrintVersion, UsageError };
     Action action = Action::OpenWindow;
     QString
         romPath;  // OpenWindow: the ROM to open at start, made absolute as a file dialog gives it; or empty
     QString text; // PrintHelp, PrintVersion: for standard output; UsageError: for standard error
+    bool quitOnceShown = false; // --check: the window is drawn once, reported and closed
 };
 
 // Whether Qt's own options (-style, -platform, -reverse, ...) are still among the arguments: they are until

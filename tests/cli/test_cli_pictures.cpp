@@ -4,7 +4,9 @@
 #include "core/PalettePresets.h"
 #include "core/SpriteSheet.h"
 #include <QDir>
+#include <QFile>
 #include <QImage>
+#include <QImageReader>
 #include <gtest/gtest.h>
 
 namespace {
@@ -185,6 +187,54 @@ TEST_F(CliPictures, RefusedPicturesFailAndLeaveTheRomAsItWas) {
         EXPECT_TRUE(result.err.contains(QStringLiteral("vortigan-cars-cli: ") + c.message))
             << result.describe();
     }
+}
+
+// Every name export-all gives a car's files names that car for the other commands.
+TEST_F(CliPictures, CarsAreNamedAsTheirFilesAre) {
+    for (const char* name : {"07-car7", "car7", "CAR7", "? (7)"}) {
+        SCOPED_TRACE(name);
+        QFile::remove(file("sheet.png"));
+        runQuietly({QStringLiteral("export-sheet"), rom_, QString::fromLatin1(name), file("sheet.png")});
+        EXPECT_EQ(loaded(file("sheet.png")), sheetOf(romBytes(), 7, builtInPalette(PalettePreset::Red)));
+    }
+}
+
+// Pictures are written under the name of their format, and read only from formats that keep every colour.
+TEST_F(CliPictures, PicturesAreWrittenAsPngOrBmpAndReadOnlyWhenLossless) {
+    const struct {
+        QStringList arguments;
+        QString message;
+    } refusedNames[] = {
+        {{"export-sheet", rom_, "1", file("out.jpg")}, "PNG (.png) or BMP (.bmp) only"},
+        {{"export-sprite", rom_, "1", "1", file("out.gif")}, "PNG (.png) or BMP (.bmp) only"},
+        {{"export-sheet", rom_, "1", file("out")}, "PNG (.png) or BMP (.bmp) only"},
+        {{"export-palette", file("red.jpeg"), "--palette", "red"}, "PNG (.png) or BMP (.bmp) only"},
+    };
+    for (const auto& c : refusedNames) {
+        SCOPED_TRACE(c.arguments.join(QLatin1Char(' ')).toStdString());
+        const CliRun result = runWritingNothing(c.arguments, 1);
+        EXPECT_TRUE(result.err.contains(c.message)) << result.describe();
+    }
+    runQuietly({QStringLiteral("export-sheet"), rom_, QStringLiteral("1"), file("sheet.BMP")});
+    EXPECT_EQ(QImageReader(file("sheet.BMP")).format(), "bmp");
+
+    // The same sprite as JPEG (colours damaged by the compression) and as GIF and PPM (exact).
+    runQuietly({QStringLiteral("export-sprite"), rom_, QStringLiteral("1"), QStringLiteral("3"),
+                file("sprite.png")});
+    const QImage sprite = loaded(file("sprite.png"));
+    ASSERT_TRUE(sprite.save(file("sprite.jpg"), "JPEG", 95));
+    ASSERT_TRUE(sprite.save(file("sprite.ppm"), "PPM"));
+    ASSERT_TRUE(QFile::copy(file("sprite.jpg"), file("jpeg-named.png")));
+    for (const char* name : {"sprite.jpg", "jpeg-named.png"}) {
+        SCOPED_TRACE(name);
+        const CliRun result = runWritingNothing(
+            {QStringLiteral("import-sprite"), rom_, QStringLiteral("2"), QStringLiteral("1"), file(name)}, 1);
+        EXPECT_TRUE(result.err.contains(QLatin1String("JPEG picture, which cannot keep exact colours")))
+            << result.describe();
+    }
+    runQuietly({QStringLiteral("import-sprite"), rom_, QStringLiteral("2"), QStringLiteral("1"),
+                file("sprite.ppm")});
+    EXPECT_EQ(spriteOf(romBytes(), 2, 1, builtInPalette(PalettePreset::Red)), sprite);
 }
 
 TEST_F(CliPictures, UnmatchedColourIsReportedOrRefusedWithStrict) {

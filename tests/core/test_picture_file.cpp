@@ -418,7 +418,7 @@ TEST(ReadPictureFirstPixels, GivesTheTopRowsAsReadPictureReadsThem) {
         {"24-bit PNG", encoded(gradient(13, 20), "PNG")},
         {"PNG with alpha", encoded(alpha, "PNG")},
         {"64-bit PNG", encoded(gradient(6, 8).convertToFormat(QImage::Format_RGBA64), "PNG")},
-        {"JPEG", encoded(gradient(40, 40), "JPEG")},
+        {"XPM", encoded(gradient(40, 40), "XPM")},
         {"PPM", encoded(gradient(3, 30), "PPM")},
     };
     TestFolder folder;

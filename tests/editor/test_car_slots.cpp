@@ -27,12 +27,42 @@ TEST(CarSlots, FileNamesAreLowerCaseNamesOrNumbers) {
         EXPECT_EQ(carSlotFileName(car), expected[car]) << car;
 }
 
-TEST(CarSlots, TextNamesASlotByNumberOrByNameInAnyCase) {
+// Every name a file of the program carries names its slot: "07-car7.png", "? (7).bin".
+TEST(CarSlots, TextNamesASlotByNumberOrByAnyNameItsFilesCarry) {
     const std::vector<std::pair<QString, std::optional<int>>> cases = {
-        {"1", 0},       {"10", 9},        {"6", 5},         {"kestrane", 0}, {"KESTRANE", 0},
-        {"Oskarel", 4}, {"explosion", 5}, {"Explosion", 5}, {"0", {}},       {"11", {}},
-        {"-1", {}},     {"foo", {}},      {"", {}},         {"car7", {}},    {"- Explosion", {}},
+        {"1", 0},
+        {"10", 9},
+        {"6", 5},
+        {"kestrane", 0},
+        {"KESTRANE", 0},
+        {"Oskarel", 4},
+        {"explosion", 5},
+        {"Explosion", 5},
+        {"car7", 6},
+        {"CAR10", 9},
+        {"07-car7", 6},
+        {"02-Vollux", 1},
+        {"06-explosion", 5},
+        {"- Explosion", 5},
+        {"? (7)", 6},
+        {"0", {}},
+        {"11", {}},
+        {"-1", {}},
+        {"foo", {}},
+        {"", {}},
+        {"car11", {}},
+        {"car0", {}},
+        {"11-car11", {}},
+        {"7-car7", {}},
+        {"07-car8", {}},
     };
     for (const auto& [text, slot] : cases)
         EXPECT_EQ(carSlotFromText(text), slot) << text.toStdString();
+}
+
+TEST(CarSlots, BaseNamesAndTheNameListCoverEverySlot) {
+    EXPECT_EQ(carSlotBaseName(0), "01-kestrane");
+    EXPECT_EQ(carSlotBaseName(9), "10-car10");
+    EXPECT_EQ(carSlotNameList(),
+              "1-10, kestrane, vollux, grimbor, tarrask, oskarel, explosion, car7, car8, car9, car10");
 }

@@ -213,7 +213,7 @@ TEST_F(WindowDrops, OnlyOneLocalFileIsTaken) {
     QMimeData twoFiles;
     twoFiles.setUrls({QUrl::fromLocalFile(other), QUrl::fromLocalFile(rom)});
     QMimeData remote;
-    remote.setUrls({QUrl("https://vortigan-cars.example.org/game.bin")});
+    remote.setUrls({QUrl("https://host.invalid/game.bin")});
     QMimeData text;
     text.setText(other);
     for (const QMimeData* data : {&twoFiles, &remote, &text})

@@ -105,7 +105,7 @@ TEST_F(WindowLayout, EveryControlHasItsClassParentPlaceAndCaption) {
     const QStringList palettes{"black", "blue", "red", "green", "yellow", "import colors", "custom colors"};
     const std::vector<ControlRow> rows = {
         {"romFileLabel", "QLabel", nullptr, {2, 8, 0, 0}, "ROM file:"},
-        {"webAddressLabel", "QLabel", nullptr, {302, 326, 0, 0}, "vortigan-cars.example.org"},
+        {"versionLabel", "QLabel", nullptr, {302, 326, 0, 0}, "vortigan-cars " VORTIGAN_VERSION},
         {"romPathEdit", "QLineEdit", nullptr, {52, 5, 309, 21}, ""},
         {"openRomButton", "QPushButton", nullptr, {361, 3, 75, 25}, "Browse"},
         {"carBox", "QGroupBox", nullptr, {2, 27, 104, 184}, "car", cars},

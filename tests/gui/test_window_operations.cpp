@@ -332,7 +332,8 @@ TEST_F(WindowOperations, DialogsAskWithTheirFiltersSuffixesAndNames) {
     openRom();
     const FileDialogRequest browse = lastDialog();
     EXPECT_EQ(browse.mode, Mode::Open);
-    EXPECT_EQ(browse.nameFilters, blockFilters);
+    // Dumps of the console's cartridges come as .bin, .md and .gen; a typed name without one gets .bin.
+    EXPECT_EQ(browse.nameFilters, QStringList({"ROM images (*.bin *.md *.gen)", "All files (*)"}));
     EXPECT_EQ(browse.defaultSuffix, "bin");
     EXPECT_TRUE(browse.mustExist);
     EXPECT_FALSE(browse.picturePreview);

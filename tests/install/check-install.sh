@@ -58,11 +58,25 @@ done
 desktop=$prefix/$datadir/applications/org.example.VortiganCars.desktop
 icon=$prefix/$datadir/icons/hicolor/scalable/apps/org.example.VortiganCars.svg
 metainfo=$prefix/$datadir/metainfo/org.example.VortiganCars.metainfo.xml
-manpage=$prefix/$mandir/man1/vortigan-cars-cli.1
-for file in "$desktop" "$icon" "$metainfo" "$manpage"; do
+manpages=("$prefix/$mandir/man1/vortigan-cars.1.gz" "$prefix/$mandir/man1/vortigan-cars-cli.1.gz")
+copyright=$prefix/$datadir/doc/vortigan-cars/copyright
+for file in "$desktop" "$icon" "$metainfo" "$copyright"; do
     [[ -f $file ]] || fail "not installed: ${file#"$prefix"/}"
     cmp -s "$file" "$source/data/${file##*/}" || fail "${file#"$prefix"/} is not a copy of data/${file##*/}"
 done
+# Manual pages are installed compressed, as Debian's man(1) expects them.
+for file in "${manpages[@]}"; do
+    [[ -f $file ]] || fail "not installed: ${file#"$prefix"/}"
+    page=$(basename "$file" .gz)
+    gzip -dc "$file" | cmp -s - "$source/data/$page" || fail "${file#"$prefix"/} is not data/$page compressed"
+done
+
+# The copyright file: machine-readable, naming the licence that LICENSE holds.
+grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/$' "$copyright" ||
+    fail "the copyright file is not in the machine-readable format"
+grep -q '^License: GPL-3.0-or-later$' "$copyright" || fail "the copyright file names no GPL-3.0-or-later"
+grep -q 'GNU GENERAL PUBLIC LICENSE' "$source/LICENSE" && grep -q 'Version 3, 29 June 2007' "$source/LICENSE" ||
+    fail "LICENSE is not the GPL, version 3"
 
 # The launcher entry: valid, without warnings, and pointing at the installed icon and program.
 if ! out=$(desktop-file-validate "$desktop" 2>&1) || [[ -n $out ]]; then
@@ -83,12 +97,18 @@ if ! out=$(appstreamcli validate --no-net --no-color "$metainfo" 2>&1) ||
     fail "appstreamcli rejects ${metainfo##*/}"
 fi
 
-# The manual: renders without a single groff warning, and its NAME line is one that whatis can index.
-if ! out=$(MANWIDTH=80 man --warnings -l "$manpage" 2>&1 >/dev/null) || [[ -n $out ]]; then
-    echo "$out" >&2
-    fail "man reports problems in ${manpage##*/}"
-fi
-lexgrog "$manpage" >/dev/null 2>&1 || fail "${manpage##*/} has no NAME line that whatis can read"
+# The manuals: each renders without a single groff warning, its NAME line is one that whatis can index, and
+# every page it refers to is installed.
+for manpage in "${manpages[@]}"; do
+    if ! out=$(MANWIDTH=80 man --warnings -l "$manpage" 2>&1 >/dev/null) || [[ -n $out ]]; then
+        echo "$out" >&2
+        fail "man reports problems in ${manpage##*/}"
+    fi
+    lexgrog "$manpage" >/dev/null 2>&1 || fail "${manpage##*/} has no NAME line that whatis can read"
+    for reference in $(gzip -dc "$manpage" | sed -n 's/^\.BR \(.*\) (1).*/\1/p' | sed 's/\\-/-/g'); do
+        [[ -f $prefix/$mandir/man1/$reference.1.gz ]] || fail "${manpage##*/} refers to $reference(1), not installed"
+    done
+done
 
 # The icon: well-formed SVG on the square canvas the hicolor theme's scalable folder expects.
 python3 - "$icon" <<'EOF' || fail "${icon##*/} is not a well-formed 128 x 128 SVG"

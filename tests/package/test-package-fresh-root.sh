@@ -77,7 +77,8 @@ grep '^Setting up vortigan-cars ' apt.log | sed 's/^/  /'
 
 for file in /usr/share/applications/org.example.VortiganCars.desktop \
     /usr/share/icons/hicolor/scalable/apps/org.example.VortiganCars.svg \
-    /usr/share/metainfo/org.example.VortiganCars.metainfo.xml /usr/share/man/man1/vortigan-cars-cli.1; do
+    /usr/share/metainfo/org.example.VortiganCars.metainfo.xml /usr/share/man/man1/vortigan-cars-cli.1.gz \
+    /usr/share/man/man1/vortigan-cars.1.gz /usr/share/doc/vortigan-cars/copyright; do
     [[ -f $file ]] || fail "not installed: $file"
 done
 [[ $(command -v vortigan-cars) == /usr/bin/vortigan-cars ]] || fail "vortigan-cars is not on PATH"
