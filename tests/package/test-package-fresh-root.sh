@@ -18,11 +18,9 @@ fail() {
 
 scratch=$(mktemp -d /var/tmp/vortigan-package.XXXXXX)
 root=""
+source "$here/tests/package/fresh-root.sh"
 cleanup() {
-    if [[ -n $root ]]; then
-        umount "$root/dev/pts" "$root/dev" "$root/proc" 2>/dev/null || true
-        rm -rf "$root"
-    fi
+    remove_fresh_root
     rm -rf "$scratch"
 }
 trap cleanup EXIT
@@ -35,29 +33,7 @@ else
 fi
 [[ -f $deb && $deb == *.deb ]] || fail "no package: $deb"
 
-# The base system, built once and kept as a tarball, exactly as fresh-debian-ci keeps it.
-cache=${FRESH_DEBIAN_CACHE:-/var/tmp/fresh-debian-bookworm.tar}
-command -v debootstrap >/dev/null || apt-get install -y -qq debootstrap >/dev/null
-if [[ ! -s $cache ]]; then
-    mirror=$(awk '/^URIs:/{print $2; exit}' /etc/apt/sources.list.d/debian.sources 2>/dev/null || true)
-    [[ -n $mirror ]] || mirror=$(awk '/^deb /{print $2; exit}' /etc/apt/sources.list)
-    base=$(mktemp -d /var/tmp/fresh-base.XXXXXX)
-    echo "building a minimal Debian 12 root (about a minute)..."
-    debootstrap --variant=minbase bookworm "$base" "$mirror" >"$base.log" 2>&1 || {
-        tail "$base.log"
-        exit 1
-    }
-    tar -C "$base" -cf "$cache" . && rm -rf "$base" "$base.log"
-fi
-root=$(mktemp -d /var/tmp/fresh-debian.XXXXXX)
-tar -C "$root" -xf "$cache"
-# The tarball keeps the private mode of the scratch folder it was made in; apt's own user must get through
-# the root folder of the system.
-chmod 755 "$root"
-cp /etc/resolv.conf "$root/etc/resolv.conf" 2>/dev/null || true
-mount -t proc proc "$root/proc"
-mount --bind /dev "$root/dev"
-mount --bind /dev/pts "$root/dev/pts"
+make_fresh_root
 mkdir -p "$root/srv/package"
 cp "$deb" "$root/srv/package/"
 

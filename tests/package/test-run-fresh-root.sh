@@ -15,31 +15,10 @@ fail() {
 }
 [[ $(id -u) -eq 0 ]] || fail "must run as root: it builds and enters a Debian root"
 
-cache=${FRESH_DEBIAN_CACHE:-/var/tmp/fresh-debian-bookworm.tar}
-command -v debootstrap >/dev/null || apt-get install -y -qq debootstrap >/dev/null
-if [[ ! -s $cache ]]; then
-    mirror=$(awk '/^URIs:/{print $2; exit}' /etc/apt/sources.list.d/debian.sources 2>/dev/null || true)
-    [[ -n $mirror ]] || mirror=$(awk '/^deb /{print $2; exit}' /etc/apt/sources.list)
-    base=$(mktemp -d /var/tmp/fresh-base.XXXXXX)
-    echo "building a minimal Debian 12 root (about a minute)..."
-    debootstrap --variant=minbase bookworm "$base" "$mirror" >"$base.log" 2>&1 || {
-        tail "$base.log"
-        exit 1
-    }
-    tar -C "$base" -cf "$cache" . && rm -rf "$base" "$base.log"
-fi
-root=$(mktemp -d /var/tmp/fresh-debian.XXXXXX)
-cleanup() {
-    umount "$root/dev/pts" "$root/dev" "$root/proc" 2>/dev/null || true
-    rm -rf "$root"
-}
-trap cleanup EXIT
-tar -C "$root" -xf "$cache"
-chmod 755 "$root"
-cp /etc/resolv.conf "$root/etc/resolv.conf" 2>/dev/null || true
-mount -t proc proc "$root/proc"
-mount --bind /dev "$root/dev"
-mount --bind /dev/pts "$root/dev/pts"
+root=""
+source "$here/tests/package/fresh-root.sh"
+trap remove_fresh_root EXIT
+make_fresh_root
 git clone -q "$here" "$root/srv/project"
 
 inside() {
