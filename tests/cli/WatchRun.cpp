@@ -62,9 +62,11 @@ bool WatchRun::waitForMessage(const QString& text) {
 }
 
 int WatchRun::stop(int signal) {
-    if (process_.state() != QProcess::NotRunning)
+    bool ended = process_.state() == QProcess::NotRunning; // waitForFinished() is false for a process gone
+    if (!ended) {
         ::kill(pid_t(process_.processId()), signal);
-    const bool ended = process_.waitForFinished(generousMs);
+        ended = process_.waitForFinished(generousMs);
+    }
     collect();
     if (!ended || process_.exitStatus() != QProcess::NormalExit)
         return -1;
