@@ -1,5 +1,6 @@
 // The commands on car blocks, sprites, sheets and palettes: each sets up a CarEditor as the window would
 // and runs the same operation.
+#include "cli/CarCommandSteps.h"
 #include "cli/CommandContext.h"
 #include "core/RomChecksum.h"
 #include "core/RomFile.h"
@@ -318,6 +319,22 @@ const Command commands[] = {
 const Command* carCommands(int& count) {
     count = int(std::size(commands));
     return commands;
+}
+
+int reportOutcome(const CommandContext& context, const Outcome& outcome, const QString& what) {
+    return report(context, outcome, what);
+}
+
+std::unique_ptr<CarEditor> openCarEditor(CommandContext& context, int& status) {
+    return openEditor(context, status);
+}
+
+UnmatchedColours unmatchedColoursPolicy(const CommandContext& context) {
+    return unmatchedPolicy(context);
+}
+
+QString sheetBaseName(int car) {
+    return slotBaseName(car);
 }
 
 } // namespace vortigan::cli

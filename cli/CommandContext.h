@@ -23,6 +23,7 @@ struct CommandContext {
     QString format;                       // --format png|bmp
     QTextStream& out;                     // results
     QTextStream& err;                     // messages
+    QString exec = {};                    // --exec: a shell command to run after each import (watch)
 
     // Writes "vortigan-cars-cli: <message>" to err.
     void message(const QString& text) const;
@@ -41,10 +42,12 @@ struct Command {
     bool usesStrict;
     bool usesFormat;
     int (*run)(CommandContext& context);
+    bool usesExec = false;
 };
 
-// The commands on cars and their pictures, and those on whole ROM files (checksum, patches).
+// The commands on cars and their pictures, and those on whole ROM files (checksum, patches); watch.
 const Command* carCommands(int& count);
 const Command* romCommands(int& count);
+const Command* watchCommands(int& count);
 
 } // namespace vortigan::cli

@@ -31,6 +31,9 @@ std::vector<const Command*> allCommands() {
     const Command* roms = romCommands(count);
     for (int i = 0; i < count; ++i)
         commands.push_back(&roms[i]);
+    const Command* watching = watchCommands(count);
+    for (int i = 0; i < count; ++i)
+        commands.push_back(&watching[i]);
     return commands;
 }
 
@@ -70,6 +73,7 @@ QString programHelp() {
                 "  --palette-file FILE  a palette picture, or a .gpl, .pal, .act or .bin palette file\n"
                 "  --strict             refuse a picture with a colour that is in no palette entry\n"
                 "  --format png|bmp     the sheets' format for export-all (default png)\n"
+                "  --exec CMD           watch: runs CMD through the shell after each import that wrote\n"
                 "  -h, --help           this help; COMMAND --help for one command\n"
                 "  --version            the program's version\n"
                 "\nCars: %2 (any case, or as the files are named: 07-car7);\n"
@@ -130,10 +134,11 @@ int runCommandLine(const QStringList& arguments, QTextStream& out, QTextStream& 
                                                QStringLiteral("FILE"));
     const QCommandLineOption strictOption(QStringLiteral("strict"));
     const QCommandLineOption formatOption(QStringLiteral("format"), QString(), QStringLiteral("FORMAT"));
+    const QCommandLineOption execOption(QStringLiteral("exec"), QString(), QStringLiteral("CMD"));
     const QCommandLineOption helpOption(QStringList{QStringLiteral("h"), QStringLiteral("help")});
     const QCommandLineOption versionOption(QStringLiteral("version"));
-    parser.addOptions({offsetOption, paletteOption, paletteFileOption, strictOption, formatOption, helpOption,
-                       versionOption});
+    parser.addOptions({offsetOption, paletteOption, paletteFileOption, strictOption, formatOption, execOption,
+                       helpOption, versionOption});
     if (!parser.parse(QStringList(QLatin1String(programName)) + arguments))
         return usageError(err, parser.errorText());
 
@@ -200,6 +205,8 @@ int runCommandLine(const QStringList& arguments, QTextStream& out, QTextStream& 
         return doesNotApply("strict");
     if (parser.isSet(formatOption) && !command->usesFormat)
         return doesNotApply("format");
+    if (parser.isSet(execOption) && !command->usesExec)
+        return doesNotApply("exec");
 
     CommandContext context{positional, defaultFirstCarOffset, {}, {}, false, QStringLiteral("png"), out, err};
     if (parser.isSet(offsetOption)) {
@@ -227,6 +234,9 @@ int runCommandLine(const QStringList& arguments, QTextStream& out, QTextStream& 
     if (parser.isSet(paletteFileOption) && context.paletteFile.isEmpty())
         return usageError(err, QStringLiteral("--palette-file needs a file name"), command);
     context.strict = parser.isSet(strictOption);
+    context.exec = parser.value(execOption);
+    if (parser.isSet(execOption) && context.exec.trimmed().isEmpty())
+        return usageError(err, QStringLiteral("--exec needs a command"), command);
     if (parser.isSet(formatOption)) {
         context.format = parser.value(formatOption).toLower();
         if (context.format != QLatin1String("png") && context.format != QLatin1String("bmp"))

@@ -2,11 +2,13 @@
 #include "core/SpriteSheet.h"
 #include "editor/CarEditor.h"
 #include "editor/CarSlots.h"
+#include "editor/FileChangeWatcher.h"
 #include "gui/DroppedFile.h"
 #include "gui/HandlerGuard.h"
 #include "gui/PreviewWidget.h"
 #include <QButtonGroup>
 #include <QDropEvent>
+#include <QFileInfo>
 #include <QFont>
 #include <QGroupBox>
 #include <QLabel>
@@ -26,6 +28,9 @@ constexpr int fontPixelSize = 11;
 constexpr int captionTextHeight = 13;
 // The speed the animation starts at: a frame every 51 ms.
 constexpr int startSpeed = 150;
+// How long the ROM on disk must be quiet after a change before the preview is drawn anew: a program that
+// writes it in pieces is not shown half way, and the preview still follows within a tenth of a second.
+constexpr std::chrono::milliseconds romSettleTime{20};
 
 const QString doneMessage = QStringLiteral("Done!");
 const QString errorMessage = QStringLiteral("Error!");
@@ -271,7 +276,23 @@ void MainWindow::openRomFile(const QString& path) {
         return;
     }
     romPathEdit_->setText(editor_.romPath());
+    followRomOnDisk();
     refreshPreview();
+}
+
+// The ROM's folder is watched as well as the file (see FileChangeWatcher), and for a ROM reached through a
+// symbolic link the folder of the file it leads to, where replacements happen. A ROM that disappears shows
+// as colour 0, as any block that cannot be read, and comes back with the file.
+void MainWindow::followRomOnDisk() {
+    romWatcher_ = std::make_unique<FileChangeWatcher>(romSettleTime);
+    romWatcher_->settled = [this](const QString&) { HandlerGuard::run([this] { refreshPreview(); }); };
+    romWatcher_->folderLost = romWatcher_->settled;
+    const QFileInfo rom(editor_.romPath());
+    QStringList paths{rom.absoluteFilePath()};
+    if (rom.isSymLink() && !rom.canonicalFilePath().isEmpty())
+        paths << rom.canonicalFilePath();
+    // A folder that cannot be watched leaves the preview following the window's own changes only.
+    romWatcher_->watch(paths);
 }
 
 void MainWindow::openRomFromCommandLine(const QString& path) {

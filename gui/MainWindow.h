@@ -1,6 +1,7 @@
 #pragma once
 #include "gui/ModalSeam.h"
 #include <QWidget>
+#include <memory>
 
 class QButtonGroup;
 class QLabel;
@@ -12,6 +13,7 @@ class QTimer;
 namespace vortigan {
 
 class CarEditor;
+class FileChangeWatcher;
 struct Outcome;
 class PreviewWidget;
 
@@ -81,6 +83,8 @@ class MainWindow : public QWidget {
     void updateLockedControls();
     // Draws the current sprite of the ROM into the preview, once; nothing before a ROM is chosen.
     void refreshPreview();
+    // From now on the preview is drawn anew whenever another program rewrites, replaces or removes the ROM.
+    void followRomOnDisk();
     void showSpriteNumber();
     // "Done!" (when asked for), "Error!", the error box with the reason, or the size message.
     void report(const Outcome& outcome, WhenDone whenDone);
@@ -111,6 +115,7 @@ class MainWindow : public QWidget {
     QPushButton* savePaletteButton_ = nullptr;
     QPushButton* openPaletteButton_ = nullptr;
     QTimer* animationTimer_ = nullptr;
+    std::unique_ptr<FileChangeWatcher> romWatcher_;
 
     // The dialogs, each proposing the name last chosen in it (the block dialogs: the current car's name).
     FileDialogRequest romDialog_;

@@ -13,7 +13,7 @@ constexpr const char* prefix = "vortigan-cars-cli: ";
 const char* const commandNames[] = {"info",         "export-block",   "import-block", "export-sprite",
                                     "export-sheet", "import-sprite",  "import-sheet", "export-all",
                                     "import-all",   "export-palette", "checksum",     "fix-checksum",
-                                    "make-patch",   "apply-patch"};
+                                    "make-patch",   "apply-patch",    "watch"};
 
 class CliUsage : public CliFixture {
   protected:
@@ -79,6 +79,8 @@ TEST_F(CliUsage, UsageErrorsExitWithTwoAndWriteNothing) {
         {{"export-sheet", "@game.bin", "1", "@out.png", "--colour", "red"}, "Unknown option 'colour'"},
         {{"export-sheet", "@game.bin", "1", "@out.png", "--palette"}, "Missing value after '--palette'"},
         {{"make-patch", "@game.bin", "@game.bin", "@hack.txt"}, "a patch is named .ips or .bps"},
+        {{"import-all", "@game.bin", "@sheets", "--exec", "true"}, "--exec does not apply to import-all"},
+        {{"watch", "@game.bin", "@sheets", "--exec", " "}, "--exec needs a command"},
     };
     for (const auto& c : cases) {
         const QStringList list = arguments(c.arguments);

@@ -1,0 +1,86 @@
+#include "WatchRun.h"
+#include <QDeadlineTimer>
+#include <QEventLoop>
+#include <QProcessEnvironment>
+#include <QTimer>
+#include <csignal>
+
+namespace {
+
+// Only a safety net: every wait ends as soon as what it waits for has come.
+constexpr int generousMs = 60'000;
+
+} // namespace
+
+WatchRun::WatchRun(const QStringList& arguments) {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        environment.remove(QString::fromLatin1(name));
+    process_.setProcessEnvironment(environment);
+    process_.setStandardInputFile(QProcess::nullDevice());
+    process_.start(QStringLiteral(CLI_PROGRAM), QStringList{QStringLiteral("watch")} + arguments);
+    started_ = process_.waitForStarted(-1) &&
+               waitFor([this] { return out_.contains(QLatin1String("\n")); }) &&
+               out_.startsWith(QLatin1String("watching "));
+}
+
+WatchRun::~WatchRun() {
+    if (process_.state() != QProcess::NotRunning) {
+        process_.kill();
+        process_.waitForFinished(-1);
+    }
+}
+
+void WatchRun::collect() {
+    out_ += QString::fromUtf8(process_.readAllStandardOutput());
+    err_ += QString::fromUtf8(process_.readAllStandardError());
+}
+
+bool WatchRun::waitFor(const std::function<bool()>& condition) {
+    const QDeadlineTimer deadline(generousMs);
+    collect();
+    while (!condition()) {
+        if (deadline.hasExpired() || process_.state() == QProcess::NotRunning)
+            return false;
+        QEventLoop loop;
+        QObject::connect(&process_, &QProcess::readyReadStandardOutput, &loop, &QEventLoop::quit);
+        QObject::connect(&process_, &QProcess::readyReadStandardError, &loop, &QEventLoop::quit);
+        QObject::connect(&process_, &QProcess::finished, &loop, &QEventLoop::quit);
+        QTimer::singleShot(deadline.remainingTime(), &loop, &QEventLoop::quit);
+        loop.exec();
+        collect();
+    }
+    return true;
+}
+
+bool WatchRun::waitForImports(int count) {
+    return waitFor([this, count] { return imports().size() >= count; });
+}
+
+bool WatchRun::waitForMessage(const QString& text) {
+    return waitFor([this, &text] { return err_.contains(text); });
+}
+
+int WatchRun::stop(int signal) {
+    bool ended = process_.state() == QProcess::NotRunning; // waitForFinished() is false for a process gone
+    if (!ended) {
+        ::kill(pid_t(process_.processId()), signal);
+        ended = process_.waitForFinished(generousMs);
+    }
+    collect();
+    if (!ended || process_.exitStatus() != QProcess::NormalExit)
+        return -1;
+    return process_.exitCode();
+}
+
+QStringList WatchRun::imports() const {
+    QStringList found;
+    for (const QString& line : lines())
+        if (line.startsWith(QLatin1String("wrote ")))
+            found << line;
+    return found;
+}
+
+std::string WatchRun::describe() const {
+    return QStringLiteral("--- stdout:\n%1--- stderr:\n%2").arg(out_, err_).toStdString();
+}

@@ -1,0 +1,69 @@
+// The preview follows the ROM on disk: replaced or removed by another program, it shows what the file holds,
+// without a click, and without writing anything or touching the undo copy.
+#include "WindowFixture.h"
+#include "core/PreviewRendering.h"
+#include <QDeadlineTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QTimer>
+#include <cstdio>
+
+using namespace vortigan;
+
+namespace {
+
+// Lets the window take its events until condition holds; false if it has not after a generous time, there
+// only so that a broken build fails instead of hanging.
+bool waitFor(const std::function<bool()>& condition) {
+    const QDeadlineTimer deadline(30'000);
+    while (!condition()) {
+        if (deadline.hasExpired())
+            return false;
+        QEventLoop loop;
+        QTimer::singleShot(5, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    return true;
+}
+
+// Replaces the file at path the way most programs do: the new bytes under another name, renamed over it.
+void replaceFile(const QString& path, const QByteArray& bytes) {
+    writeFileBytes(path + QStringLiteral(".new"), bytes);
+    ASSERT_EQ(std::rename(QFile::encodeName(path + QStringLiteral(".new")), QFile::encodeName(path)), 0);
+}
+
+QImage colourZeroPreview() {
+    const CarBlock zeros{};
+    QImage preview;
+    renderPreview(blockSprite(zeros, 0), WindowFixture::redPalette(), false, preview);
+    return preview.convertToFormat(QImage::Format_RGB32);
+}
+
+} // namespace
+
+TEST_F(WindowFixture, PreviewFollowsTheRomReplacedOrRemovedFromOutside) {
+    openRom();
+    // An import first, so that there is an undo copy to keep.
+    const QString blockFile = folder.path(QStringLiteral("block.bin"));
+    writeFileBytes(blockFile, patternBytes(carBlockSize, 21));
+    ASSERT_TRUE(editor.importBlock(blockFile).isDone());
+    const std::optional<UndoCopy> undo = editor.undoCopy();
+    ASSERT_TRUE(waitFor([&] { return shownPreview() == expectedPreview(0, 0); }));
+
+    QByteArray replaced = readFileBytes(rom);
+    replaced.replace(defaultFirstCarOffset, carBlockSize, patternBytes(carBlockSize, 22));
+    replaceFile(rom, replaced);
+    ASSERT_TRUE(waitFor([&] { return shownPreview() == expectedPreview(0, 0); }));
+    EXPECT_NE(shownPreview(), colourZeroPreview());
+
+    ASSERT_TRUE(QFile::remove(rom));
+    ASSERT_TRUE(waitFor([&] { return shownPreview() == colourZeroPreview(); }));
+    replaceFile(rom, replaced);
+    ASSERT_TRUE(waitFor([&] { return shownPreview() == expectedPreview(0, 0); }));
+
+    EXPECT_EQ(readFileBytes(rom), replaced); // nothing written
+    ASSERT_TRUE(editor.undoCopy().has_value());
+    EXPECT_EQ(editor.undoCopy()->position, undo->position);
+    EXPECT_TRUE(editor.undoCopy()->block == undo->block);
+    EXPECT_EQ(seam.said(), QStringList()); // nothing to tell: the user did nothing
+}
