@@ -334,7 +334,7 @@ UnmatchedColours unmatchedColoursPolicy(const CommandContext& context) {
 }
 
 QString sheetBaseName(int car) {
-    return slotBaseName(car);
+    return carSlotBaseName(car);
 }
 
 } // namespace vortigan::cli
