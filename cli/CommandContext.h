@@ -23,6 +23,12 @@ struct CommandContext {
     QString format;                       // --format png|bmp
     QTextStream& out;                     // results
     QTextStream& err;                     // messages
+    // The options of the palettes in the ROM (see PaletteOptions.h).
+    std::optional<std::int64_t> paletteRomOffset{}; // --palette-rom
+    int paletteLine = 0;                            // --palette-line 1..4; 0 when not given
+    int minColours = 4;                             // --min-colours
+    QString swatches{};                             // --swatches
+    bool force = false;                             // --force
 
     // Writes "vortigan-cars-cli: <message>" to err.
     void message(const QString& text) const;
@@ -41,10 +47,13 @@ struct Command {
     bool usesStrict;
     bool usesFormat;
     int (*run)(CommandContext& context);
+    unsigned ownOptions = 0; // the PaletteOption flags of options only some commands take
 };
 
 // The commands on cars and their pictures, and those on whole ROM files (checksum, patches).
 const Command* carCommands(int& count);
 const Command* romCommands(int& count);
+// The commands on the palettes the ROM holds.
+const Command* paletteCommands(int& count);
 
 } // namespace vortigan::cli

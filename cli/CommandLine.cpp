@@ -1,5 +1,6 @@
 #include "cli/CommandLine.h"
 #include "cli/CommandContext.h"
+#include "cli/PaletteOptions.h"
 #include "core/CarBlock.h"
 #include "core/OffsetParser.h"
 #include <QCommandLineParser>
@@ -28,6 +29,9 @@ std::vector<const Command*> allCommands() {
     const Command* roms = romCommands(count);
     for (int i = 0; i < count; ++i)
         commands.push_back(&roms[i]);
+    const Command* palettes = paletteCommands(count);
+    for (int i = 0; i < count; ++i)
+        commands.push_back(&palettes[i]);
     return commands;
 }
 
@@ -67,13 +71,14 @@ QString programHelp() {
                 "  --palette-file FILE  a palette picture, or a .gpl, .pal, .act or .bin palette file\n"
                 "  --strict             refuse a picture with a colour that is in no palette entry\n"
                 "  --format png|bmp     the sheets' format for export-all (default png)\n"
+                "%2"
                 "  -h, --help           this help; COMMAND --help for one command\n"
                 "  --version            the program's version\n"
                 "\nCars are 1-10 or a name (Kestrane, Vollux, Grimbor, Tarrask, Oskarel, Explosion); sprites "
                 "1-45.\n"
                 "Exit status: 0 success, 1 the operation failed (nothing written), 2 usage error.\n"
                 "Example:\n  %1 export-all game.bin sheets\n")
-                .arg(QLatin1String(programName));
+                .arg(QLatin1String(programName), paletteOptionsHelp());
     return text;
 }
 
@@ -111,6 +116,7 @@ int runCommandLine(const QStringList& arguments, QTextStream& out, QTextStream& 
     const QCommandLineOption versionOption(QStringLiteral("version"));
     parser.addOptions({offsetOption, paletteOption, paletteFileOption, strictOption, formatOption, helpOption,
                        versionOption});
+    parser.addOptions(paletteOptions());
     if (!parser.parse(QStringList(QLatin1String(programName)) + arguments))
         return usageError(err, parser.errorText());
 
@@ -203,6 +209,9 @@ int runCommandLine(const QStringList& arguments, QTextStream& out, QTextStream& 
             return usageError(err, QStringLiteral("unknown format '%1' (png or bmp)").arg(context.format),
                               command);
     }
+    const QString paletteOptionsError = takePaletteOptions(parser, *command, context);
+    if (!paletteOptionsError.isEmpty())
+        return usageError(err, paletteOptionsError, command);
     const int status = command->run(context);
     out.flush();
     err.flush();
