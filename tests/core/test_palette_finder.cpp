@@ -5,6 +5,7 @@
 #include "core/PaletteFinder.h"
 #include "support/TestFiles.h"
 
+#include <QSet>
 #include <gtest/gtest.h>
 #include <limits>
 
@@ -80,22 +81,24 @@ TEST(PaletteFinder, FindsPlantedPalettesAtTheirOffsetsAmongRandomBytesAndZeroFil
 TEST(PaletteFinder, SplitsLongRunsIntoPalettesOfSixteenFromTheirStart) {
     struct Case {
         int words;
-        std::vector<std::int64_t> offsets;
+        std::vector<std::int64_t> palettes; // offsets from the run's start
     };
-    const Case cases[] = {{15, {}},
-                          {16, {0x100}},
-                          {31, {0x100}},
-                          {32, {0x100, 0x120}},
-                          {40, {0x100, 0x120}},
-                          {48, {0x100, 0x120, 0x140}}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.words);
-        QByteArray rom(0x400, '\xFF');
-        QByteArray run;
-        for (int i = 0; i < c.words; i += paletteSize)
-            run += paletteWords(i);
-        rom.replace(0x100, c.words * 2, run.left(c.words * 2));
-        EXPECT_EQ(offsetsOf(find(rom)), c.offsets);
+    const Case cases[] = {
+        {15, {}}, {16, {0}}, {17, {0}}, {31, {0}}, {32, {0, 0x20}}, {40, {0, 0x20}}, {48, {0, 0x20, 0x40}}};
+    // Runs starting at every position within the ROM's 32-byte stretches, which the scan takes at once.
+    for (const qint64 start : {0x100, 0x102, 0x10E, 0x110, 0x11E}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(QStringLiteral("%1 words from 0x%2").arg(c.words).arg(start, 0, 16).toStdString());
+            QByteArray rom(0x400, '\xFF');
+            QByteArray run;
+            for (int i = 0; i < c.words; i += paletteSize)
+                run += paletteWords(i);
+            rom.replace(start, c.words * 2, run.left(c.words * 2));
+            std::vector<std::int64_t> expected;
+            for (const std::int64_t offset : c.palettes)
+                expected.push_back(start + offset);
+            EXPECT_EQ(offsetsOf(find(rom)), expected);
+        }
     }
 }
 
@@ -133,6 +136,44 @@ TEST(PaletteFinder, FindsTheSameWhateverPiecesTheRomComesIn) {
             finder.scan(reinterpret_cast<const std::uint8_t*>(rom.constData()) + at,
                         std::size_t(std::min<qint64>(piece, rom.size() - at)));
         EXPECT_EQ(offsetsOf(finder.found()), whole);
+    }
+}
+
+// Words that are colour words nine times in ten, some of them repeating, so that runs of every length start
+// and end everywhere: the finds must be those of reading the words one by one.
+TEST(PaletteFinder, FindsWhatReadingWordByWordFinds) {
+    const QByteArray noise = patternBytes(256 * 1024, 11);
+    QByteArray rom(noise.size(), '\0');
+    for (qsizetype i = 0; i + 1 < rom.size(); i += 2) {
+        const auto n = quint8(noise[i]);
+        const int word = n < 26 ? 0xF000 | n : (n % 8) << 9 | (quint8(noise[i + 1]) % 8) << 5 | (n % 5) << 1;
+        rom[i] = char(word >> 8);
+        rom[i + 1] = char(word & 0xFF);
+    }
+    std::vector<std::int64_t> expected;
+    qint64 runStart = 0;
+    for (qint64 at = 0; at + 1 < rom.size(); at += 2) {
+        if (!isColourWord(quint16(quint8(rom[at]) << 8 | quint8(rom[at + 1])))) {
+            runStart = at + 2;
+            continue;
+        }
+        if ((at + 2 - runStart) % 32 != 0)
+            continue;
+        const qint64 palette = at + 2 - 32;
+        QSet<QByteArray> distinct;
+        for (int w = 0; w < paletteSize; ++w)
+            distinct.insert(rom.mid(palette + w * 2, 2));
+        if (distinct.size() >= 6 && (palette + 32 <= 0x8000 || palette >= 0x9000))
+            expected.push_back(palette);
+    }
+    ASSERT_GT(expected.size(), 100u);
+    for (const int piece : {32, 4096, 65534, int(rom.size())}) {
+        SCOPED_TRACE(piece);
+        PaletteFinder finder(6, 0x8000, 0x9000);
+        for (qint64 at = 0; at < rom.size(); at += piece)
+            finder.scan(reinterpret_cast<const std::uint8_t*>(rom.constData()) + at,
+                        std::size_t(std::min<qint64>(piece, rom.size() - at)));
+        EXPECT_EQ(offsetsOf(finder.found()), expected);
     }
 }
 
