@@ -23,9 +23,9 @@ struct FoundPalette {
 // whose pixel bytes often look like colour words).
 //
 // Random bytes form a colour word one time in 128, so 16 in a row happen about once in 2^112: a find is
-// almost never chance. The ROM is scanned in one pass, eight bytes at a time, without allocating per word:
-// four words with stray bits are passed over at once, and four colour words join the palette being
-// gathered at once.
+// almost never chance. The ROM is scanned in one pass without allocating per word: 32 bytes at a time are
+// tested for colour words (with SSE2 where the processor has it), stretches without one are passed over in
+// a tight loop, and only stretches where a run may complete a palette are read word by word.
 class PaletteFinder {
   public:
     static constexpr int defaultMinColours = 4;
