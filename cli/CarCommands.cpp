@@ -1,7 +1,7 @@
 // The commands on car blocks, sprites, sheets and palettes: each sets up a CarEditor as the window would
 // and runs the same operation.
-#include "cli/CarCommandSteps.h"
 #include "cli/CommandContext.h"
+#include "cli/CommandEditor.h"
 #include "core/RomChecksum.h"
 #include "core/RomFile.h"
 #include "core/WholeFile.h"
@@ -19,6 +19,8 @@ namespace {
 int report(const CommandContext& context, const Outcome& outcome, const QString& what) {
     switch (outcome.status) {
     case Outcome::Status::Done:
+        if (!outcome.notice.isEmpty())
+            context.message(outcome.notice);
         if (outcome.unmatchedPixels > 0)
             context.message(
                 QStringLiteral("%1: %2; they became colour 0").arg(what, describeUnmatchedColours(outcome)));
@@ -63,8 +65,21 @@ std::unique_ptr<CarEditor> openEditor(CommandContext& context, int& status, bool
             return nullptr;
         }
     }
-    if (!context.paletteFile.isEmpty()) {
-        const Outcome loaded = editor->openPalette(context.paletteFile);
+    if (context.paletteRomOffset) {
+        // The palette comes from the command's own ROM: a command without one has nowhere to take it from.
+        if (!romNeeded) {
+            context.message(QStringLiteral("--palette-rom takes the palette from the command's ROM; this "
+                                           "command has none (use --palette-file)"));
+            status = exitUsage;
+            return nullptr;
+        }
+        const Outcome loaded = editor->openPaletteFromRom(*context.paletteRomOffset);
+        if (report(context, loaded, QStringLiteral("--palette-rom")) != exitSuccess) {
+            status = exitFailure;
+            return nullptr;
+        }
+    } else if (!context.paletteFile.isEmpty()) {
+        const Outcome loaded = editor->openPalette(context.paletteFile, context.paletteLine);
         if (!loaded.isDone()) {
             status = report(context, loaded, context.paletteFile);
             return nullptr;
@@ -316,25 +331,21 @@ const Command commands[] = {
 
 } // namespace
 
+int reportOutcome(const CommandContext& context, const Outcome& outcome, const QString& what) {
+    return report(context, outcome, what);
+}
+
+std::unique_ptr<CarEditor> editorForCommand(CommandContext& context, int& status) {
+    return openEditor(context, status);
+}
+
 const Command* carCommands(int& count) {
     count = int(std::size(commands));
     return commands;
 }
 
-int reportOutcome(const CommandContext& context, const Outcome& outcome, const QString& what) {
-    return report(context, outcome, what);
-}
-
-std::unique_ptr<CarEditor> openCarEditor(CommandContext& context, int& status) {
-    return openEditor(context, status);
-}
-
 UnmatchedColours unmatchedColoursPolicy(const CommandContext& context) {
     return unmatchedPolicy(context);
-}
-
-QString sheetBaseName(int car) {
-    return carSlotBaseName(car);
 }
 
 } // namespace vortigan::cli

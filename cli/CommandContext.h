@@ -24,6 +24,12 @@ struct CommandContext {
     QTextStream& out;                     // results
     QTextStream& err;                     // messages
     QString exec = {};                    // --exec: a shell command to run after each import (watch)
+    // The options of the palettes in the ROM (see PaletteOptions.h).
+    std::optional<std::int64_t> paletteRomOffset{}; // --palette-rom
+    int paletteLine = 0;                            // --palette-line 1..4; 0 when not given
+    int minColours = 4;                             // --min-colours
+    QString swatches{};                             // --swatches
+    bool force = false;                             // --force
 
     // Writes "vortigan-cars-cli: <message>" to err.
     void message(const QString& text) const;
@@ -42,12 +48,15 @@ struct Command {
     bool usesStrict;
     bool usesFormat;
     int (*run)(CommandContext& context);
-    bool usesExec = false;
+    unsigned ownOptions = 0; // the PaletteOption flags of options only some commands take
+    bool usesExec = false;   // --exec
 };
 
 // The commands on cars and their pictures, and those on whole ROM files (checksum, patches); watch.
 const Command* carCommands(int& count);
 const Command* romCommands(int& count);
 const Command* watchCommands(int& count);
+// The commands on the palettes the ROM holds.
+const Command* paletteCommands(int& count);
 
 } // namespace vortigan::cli

@@ -1,5 +1,6 @@
 #include "cli/CommandLine.h"
 #include "cli/CommandContext.h"
+#include "cli/PaletteOptions.h"
 #include "core/CarBlock.h"
 #include "core/OffsetParser.h"
 #include "editor/CarSlots.h"
@@ -34,6 +35,9 @@ std::vector<const Command*> allCommands() {
     const Command* watching = watchCommands(count);
     for (int i = 0; i < count; ++i)
         commands.push_back(&watching[i]);
+    const Command* palettes = paletteCommands(count);
+    for (int i = 0; i < count; ++i)
+        commands.push_back(&palettes[i]);
     return commands;
 }
 
@@ -74,13 +78,14 @@ QString programHelp() {
                 "  --strict             refuse a picture with a colour that is in no palette entry\n"
                 "  --format png|bmp     the sheets' format for export-all (default png)\n"
                 "  --exec CMD           watch: runs CMD through the shell after each import that wrote\n"
+                "%3"
                 "  -h, --help           this help; COMMAND --help for one command\n"
                 "  --version            the program's version\n"
                 "\nCars: %2 (any case, or as the files are named: 07-car7);\n"
                 "sprites 1-45.\n"
                 "Exit status: 0 success, 1 the operation failed (nothing written), 2 usage error.\n"
                 "Example:\n  %1 export-all game.bin sheets\n")
-                .arg(QLatin1String(programName), carSlotNameList());
+                .arg(QLatin1String(programName), carSlotNameList(), paletteOptionsHelp());
     return text;
 }
 
@@ -139,6 +144,7 @@ int runCommandLine(const QStringList& arguments, QTextStream& out, QTextStream& 
     const QCommandLineOption versionOption(QStringLiteral("version"));
     parser.addOptions({offsetOption, paletteOption, paletteFileOption, strictOption, formatOption, execOption,
                        helpOption, versionOption});
+    parser.addOptions(paletteOptions());
     if (!parser.parse(QStringList(QLatin1String(programName)) + arguments))
         return usageError(err, parser.errorText());
 
@@ -243,6 +249,9 @@ int runCommandLine(const QStringList& arguments, QTextStream& out, QTextStream& 
             return usageError(err, QStringLiteral("unknown format '%1' (png or bmp)").arg(context.format),
                               command);
     }
+    const QString paletteOptionsError = takePaletteOptions(parser, *command, context);
+    if (!paletteOptionsError.isEmpty())
+        return usageError(err, paletteOptionsError, command);
     const int status = command->run(context);
     out.flush();
     err.flush();

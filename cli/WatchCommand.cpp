@@ -1,5 +1,5 @@
 // watch: imports each sheet of a folder into the ROM whenever a paint program has saved it, until stopped.
-#include "cli/CarCommandSteps.h"
+#include "cli/CommandEditor.h"
 #include "cli/CommandContext.h"
 #include "cli/SheetWatcher.h"
 #include "core/StopSignals.h"
@@ -105,7 +105,7 @@ class QuietDecoderWarnings {
 
 int watch(CommandContext& context) {
     int status = exitSuccess;
-    const auto editor = openCarEditor(context, status);
+    const auto editor = editorForCommand(context, status);
     if (!editor)
         return status;
     const QString folder = context.arguments.value(1);
@@ -121,7 +121,7 @@ int watch(CommandContext& context) {
     std::map<QString, int> sheets;
     for (int car = 0; car < carSlotCount; ++car)
         for (const char* extension : {".png", ".bmp"})
-            sheets[QDir(folder).filePath(sheetBaseName(car) + QLatin1String(extension))] = car;
+            sheets[QDir(folder).filePath(carSlotBaseName(car) + QLatin1String(extension))] = car;
 
     // Half-written pictures are expected here, and the decoders' complaints about them are not for the user:
     // the outcome of each save is reported, once it is final.
@@ -165,7 +165,7 @@ int watch(CommandContext& context) {
     }
     context.out << QStringLiteral("watching %1 for %2.png ... %3.png (or .bmp), importing each save into %4; "
                                   "Ctrl-C stops")
-                       .arg(folder, sheetBaseName(0), sheetBaseName(carSlotCount - 1),
+                       .arg(folder, carSlotBaseName(0), carSlotBaseName(carSlotCount - 1),
                             context.arguments.value(0))
                 << Qt::endl;
     loop.exec();
@@ -177,7 +177,7 @@ int watch(CommandContext& context) {
 const Command commands[] = {
     {"watch", "ROM DIR", 2, "[--palette NAME | --palette-file FILE] [--strict] [--exec CMD]",
      "imports each sheet DIR/NN-name.png or .bmp whenever it is saved, until Ctrl-C",
-     "watch game.bin sheets --exec 'make patch'", true, true, true, false, watch, true},
+     "watch game.bin sheets --exec 'make patch'", true, true, true, false, watch, 0, true},
 };
 
 } // namespace

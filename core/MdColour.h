@@ -79,6 +79,12 @@ constexpr QRgb snapToMd(QRgb colour) {
 constexpr std::uint16_t toColourWord(MdColour md) {
     return static_cast<std::uint16_t>(md.blue() << 9 | md.green() << 5 | md.red() << 1);
 }
+// The bits of a colour word the console reads (BBB0 GGG0 RRR0); it ignores the others.
+constexpr std::uint16_t colourWordBits = 0x0EEE;
+// A word that could be a colour as the game stores it: no bit set outside the colour bits.
+constexpr bool isColourWord(std::uint16_t word) {
+    return (word & ~colourWordBits) == 0;
+}
 constexpr MdColour fromColourWord(std::uint16_t word) {
     return MdColour(static_cast<std::uint8_t>((word >> 1) & 7), static_cast<std::uint8_t>((word >> 5) & 7),
                     static_cast<std::uint8_t>((word >> 9) & 7));

@@ -60,4 +60,9 @@ std::optional<std::int32_t> parseOffset(const QString& text, QString* error) {
     return value;
 }
 
+QString hexOffset(std::int64_t position) {
+    return (position < 0 ? QStringLiteral("-0x") : QStringLiteral("0x")) +
+           QString::number(position < 0 ? -position : position, 16).toUpper();
+}
+
 } // namespace vortigan

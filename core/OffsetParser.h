@@ -10,4 +10,8 @@ namespace vortigan {
 // numbers. Anything else gives nothing, and error receives "'<text>' is not a valid integer value".
 std::optional<std::int32_t> parseOffset(const QString& text, QString* error = nullptr);
 
+// A file position as parseOffset takes it back and as users read it: "0x" and upper-case hexadecimal digits,
+// "0xBF500".
+QString hexOffset(std::int64_t position);
+
 } // namespace vortigan

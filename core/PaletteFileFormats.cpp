@@ -176,14 +176,18 @@ ReadResult readAdobeColourTable(const QByteArray& bytes, QString* error) {
     return accept(error, std::move(colours));
 }
 
-ReadResult readConsoleWords(const QByteArray& bytes, QString* error) {
-    if (bytes.isEmpty() || bytes.size() % 2 != 0 || bytes.size() > paletteFileColourCount * 2)
+constexpr int consoleWordFileMaxWords = colourMemoryLines * paletteFileColourCount;
+
+// The whole file is checked before a line is taken: a word with stray bits anywhere means the file is not
+// colour words at all (a ROM, a picture), whichever line is wanted.
+ReadResult readConsoleWords(const QByteArray& bytes, int line, QString* error) {
+    if (bytes.isEmpty() || bytes.size() % 2 != 0 || bytes.size() > consoleWordFileMaxWords * 2)
         return refuse(error, QStringLiteral("not a file of colour words: it must hold 1 to %1 two-byte words "
-                                            "(an even size from 2 to %2 bytes), not %3 bytes")
-                                 .arg(paletteFileColourCount)
-                                 .arg(paletteFileColourCount * 2)
+                                            "(an even size from 2 to %2 bytes, %2 being the console's whole "
+                                            "colour memory), not %3 bytes")
+                                 .arg(consoleWordFileMaxWords)
+                                 .arg(consoleWordFileMaxWords * 2)
                                  .arg(bytes.size()));
-    std::vector<QRgb> colours;
     for (qsizetype offset = 0; offset < bytes.size(); offset += 2) {
         const quint16 word = qFromBigEndian<quint16>(bytes.constData() + offset);
         if ((word & ~colourWordBits) != 0)
@@ -192,6 +196,18 @@ ReadResult readConsoleWords(const QByteArray& bytes, QString* error) {
                                          "set that no colour uses (a colour is 0000 BBB0 GGG0 RRR0)")
                               .arg(offset)
                               .arg(QStringLiteral("%1").arg(word, 4, 16, QLatin1Char('0')).toUpper()));
+    }
+    const int lines = consoleWordLineCount(bytes.size());
+    if (line < 1 || line > lines)
+        return refuse(error, QStringLiteral("the file holds %1 %2 of 16 colours; there is no line %3")
+                                 .arg(lines)
+                                 .arg(lines == 1 ? QStringLiteral("line") : QStringLiteral("lines"))
+                                 .arg(line));
+    std::vector<QRgb> colours;
+    const qsizetype first = qsizetype(line - 1) * paletteFileColourCount * 2;
+    const qsizetype end = std::min<qsizetype>(bytes.size(), first + paletteFileColourCount * 2);
+    for (qsizetype offset = first; offset < end; offset += 2) {
+        const quint16 word = qFromBigEndian<quint16>(bytes.constData() + offset);
         colours.push_back(qRgb(componentLevels[(word >> 1) & 7], componentLevels[(word >> 5) & 7],
                                componentLevels[(word >> 9) & 7]));
     }
@@ -270,11 +286,20 @@ std::optional<std::vector<QRgb>> readPaletteFile(PaletteFileFormat format, const
     case PaletteFileFormat::AdobeColourTable:
         return readAdobeColourTable(bytes, error);
     case PaletteFileFormat::ConsoleWords:
-        return readConsoleWords(bytes, error);
+        return readConsoleWords(bytes, 1, error);
     case PaletteFileFormat::Picture:
         break;
     }
     return refuse(error, QStringLiteral("a picture is not read as a palette file"));
+}
+
+int consoleWordLineCount(qsizetype byteCount) {
+    const qsizetype lineBytes = paletteFileColourCount * 2;
+    return int(std::clamp<qsizetype>((byteCount + lineBytes - 1) / lineBytes, 1, colourMemoryLines));
+}
+
+std::optional<std::vector<QRgb>> readConsoleWordLine(const QByteArray& bytes, int line, QString* error) {
+    return readConsoleWords(bytes, line, error);
 }
 
 QByteArray writePaletteFile(PaletteFileFormat format, const PaletteFileColours& colours,

@@ -32,6 +32,20 @@ PaletteFileFormat paletteFileFormatFor(const QString& fileName);
 std::optional<std::vector<QRgb>> readPaletteFile(PaletteFileFormat format, const QByteArray& bytes,
                                                  QString* error = nullptr);
 
+// A file of colour words (.bin) holds up to four lines of 16: an emulator's dump of the console's whole
+// colour memory is 64 words, 128 bytes.
+constexpr int colourMemoryLines = 4;
+
+// How many lines of 16 colour words a file of byteCount bytes holds, the last one perhaps partly: 1 to 4
+// for the sizes a file of colour words may have.
+int consoleWordLineCount(qsizetype byteCount);
+
+// The colours of line 1..4 of a file of colour words, in order (fewer than 16 when the file ends within the
+// line). Every word of the file is checked, as readPaletteFile does; a line the file does not reach is
+// refused, and *error says why.
+std::optional<std::vector<QRgb>> readConsoleWordLine(const QByteArray& bytes, int line,
+                                                     QString* error = nullptr);
+
 // The whole file for colours in format; alpha is ignored. name is kept only by the GIMP palette (line ends
 // and runs of white space in it become single spaces so the file stays readable). The console's words hold
 // each component reduced to the nearest of its eight levels. Picture gives an empty array.

@@ -59,6 +59,25 @@ bool readRomSprite(const QString& romPath, std::int64_t blockPosition, int sprit
                        spriteBytes, error);
 }
 
+std::optional<QByteArray> readRomBytes(const QString& romPath, std::int64_t position, qint64 size,
+                                       QString* error) {
+    if (!positionReachable(position, error))
+        return std::nullopt;
+    QByteArray bytes(size, '\0');
+    FileDescriptor file;
+    qint64 count = 0;
+    if (!openRegularFile(QFile::encodeName(romPath), romPath, file, nullptr, error) ||
+        !readAt(file.get(), bytes.data(), size, position, &count, romPath, error))
+        return std::nullopt;
+    if (!file.close()) {
+        if (error)
+            *error = QStringLiteral("Cannot read %1: %2").arg(romPath, systemMessage(errno));
+        return std::nullopt;
+    }
+    bytes.truncate(count);
+    return bytes;
+}
+
 // The ROM is written whole beside itself and renamed over the old one, so that whatever stops the write
 // (a full disk, a file-size limit, a crash) leaves the ROM as it was, never half changed.
 bool writeRomBytes(const QString& romPath, std::int64_t position, const QByteArray& bytes, QString* error) {

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 #include <cstdint>
+#include <optional>
 
 namespace vortigan {
 
@@ -18,6 +19,11 @@ bool readRomBlock(const QString& romPath, std::int64_t position, CarBlock& block
 // (zeros where the ROM ends early), into out. What each animation tick needs, and no more.
 bool readRomSprite(const QString& romPath, std::int64_t blockPosition, int sprite, std::uint8_t* out,
                    QString* error = nullptr);
+
+// Up to size bytes of the ROM at position: fewer, or none, where the ROM ends before position + size. A ROM
+// that does not open, a position that cannot be reached or a read error gives nothing.
+std::optional<QByteArray> readRomBytes(const QString& romPath, std::int64_t position, qint64 size,
+                                       QString* error = nullptr);
 
 // Writes the whole block into the existing ROM at position (a position past the end lengthens the ROM,
 // the gap filled with zeros). The ROM ends up wholly as before or wholly as after.

@@ -2,6 +2,8 @@
 #include <QByteArray>
 #include <QByteArrayList>
 #include <QString>
+#include <cstdint>
+#include <functional>
 #include <optional>
 
 namespace vortigan {
@@ -13,6 +15,13 @@ bool writeWholeFile(const QString& path, const QByteArray& bytes, QString* error
 // The whole content of a regular file of at most maxBytes; nothing (with the reason in error) for a file that
 // cannot be read, is larger, or is not a regular file.
 std::optional<QByteArray> readWholeFile(const QString& path, qint64 maxBytes, QString* error = nullptr);
+
+// Reads the regular file at path once from start to end, handing consume each piece in order: every piece
+// but the last holds pieceSize bytes (pieceSize is made even). A file larger than maxBytes is refused before
+// a byte is read. For scans of a whole ROM, which need no copy of it in memory.
+bool readFileInPieces(const QString& path, qint64 maxBytes, qint64 pieceSize,
+                      const std::function<void(const std::uint8_t*, std::size_t)>& consume,
+                      QString* error = nullptr);
 
 // While a batch lives, whole-file writes on its thread leave syncing their folder to it, and it syncs each
 // folder once at its end: for commands that write many files into one folder. Every file is still synced

@@ -34,6 +34,25 @@ Palette paletteFromPicture(const QImage& picture) {
     return palette;
 }
 
+QByteArray bytesOfBlock(const CarBlock& block) {
+    return QByteArray(reinterpret_cast<const char*>(block.data()), carBlockSize);
+}
+
+// The ROM is scanned in pieces this large: small enough to stay in the processor's cache between the read
+// and the scan.
+constexpr qint64 romScanPieceSize = 256 * 1024;
+
+// A palette's 16 colour words.
+constexpr int paletteBytes = paletteSize * 2;
+
+// Colours read from a palette file, snapped to the console's; black where the file has fewer than 16.
+Palette snappedPalette(const std::vector<QRgb>& colours) {
+    Palette palette;
+    for (int i = 0; i < paletteSize; ++i)
+        palette.setColour(i, i < int(colours.size()) ? snapToMd(colours[i]) : qRgb(0, 0, 0));
+    return palette;
+}
+
 // The palette as a picture one pixel high, colour i at pixel i.
 IndexedImage paletteStrip() {
     IndexedImage strip(paletteSize, 1);
@@ -102,15 +121,14 @@ Outcome CarEditor::importBlock(const QString& path) {
     if (!hasRom_)
         return Outcome::nothingDone();
     const std::int64_t position = currentBlockPosition();
-    auto before = std::make_unique<UndoCopy>();
-    before->position = position;
+    auto before = std::make_unique<CarBlock>();
     auto block = std::make_unique<CarBlock>();
     QString error;
     // The block is read from the ROM just before the change: it is what the undo copy must bring back.
-    if (!readRomBlock(romPath_, position, before->block, &error) || !readBlockFile(path, *block, &error) ||
+    if (!readRomBlock(romPath_, position, *before, &error) || !readBlockFile(path, *block, &error) ||
         !writeRomBlock(romPath_, position, *block, &error))
         return Outcome::failed(error);
-    undo_ = *before;
+    undo_ = UndoCopy{bytesOfBlock(*before), position};
     return Outcome::done();
 }
 
@@ -118,7 +136,7 @@ Outcome CarEditor::undoImport() {
     if (!undo_)
         return Outcome::nothingDone();
     QString error;
-    if (!writeRomBlock(romPath_, undo_->position, undo_->block, &error))
+    if (!writeRomBytes(romPath_, undo_->position, undo_->bytes, &error))
         return Outcome::failed(error);
     return Outcome::done();
 }
@@ -180,18 +198,17 @@ Outcome CarEditor::writeSprites(const QString& path, int width, int height, Unma
     }
 
     const std::int64_t position = currentBlockPosition();
-    auto before = std::make_unique<UndoCopy>();
-    before->position = position;
-    if (!readRomBlock(romPath_, position, before->block, &error))
+    auto before = std::make_unique<CarBlock>();
+    if (!readRomBlock(romPath_, position, *before, &error))
         return Outcome::failed(error);
-    auto block = std::make_unique<CarBlock>(before->block);
+    auto block = std::make_unique<CarBlock>(*before);
     if (width == spriteSide)
         setBlockSprite(*block, sprite_, match.image.sprite(0, 0));
     else
         storeSheetInBlock(match.image, *block);
     if (!writeRomBlock(romPath_, position, *block, &error))
         return Outcome::failed(error);
-    undo_ = *before;
+    undo_ = UndoCopy{bytesOfBlock(*before), position};
 
     Outcome outcome = Outcome::done();
     outcome.unmatchedPixels = match.unmatchedPixels;
@@ -214,9 +231,13 @@ Outcome CarEditor::savePalette(const QString& path) {
     return Outcome::done();
 }
 
-Outcome CarEditor::openPalette(const QString& path) {
+Outcome CarEditor::openPalette(const QString& path, int line) {
     QString error;
     const PaletteFileFormat format = paletteFileFormatFor(path);
+    if (line != 0 && format != PaletteFileFormat::ConsoleWords)
+        return Outcome::refused(
+            QStringLiteral("%1: only a file of colour words (.bin) has lines of 16 colours to choose from")
+                .arg(path));
     if (format == PaletteFileFormat::Picture) {
         // Only the rows that hold the first 16 pixels are decoded: a huge picture costs no more than a strip.
         const std::optional<QImage> picture = readPictureFirstPixels(path, paletteSize, &error);
@@ -227,15 +248,124 @@ Outcome CarEditor::openPalette(const QString& path) {
         const std::optional<QByteArray> bytes = readWholeFile(path, maxPaletteFileSize, &error);
         if (!bytes)
             return Outcome::refused(error);
-        const std::optional<std::vector<QRgb>> colours = readPaletteFile(format, *bytes, &error);
+        const std::optional<std::vector<QRgb>> colours =
+            line == 0 ? readPaletteFile(format, *bytes, &error) : readConsoleWordLine(*bytes, line, &error);
         if (!colours)
             return Outcome::refused(QStringLiteral("%1: %2").arg(path, error));
-        Palette custom;
-        for (int i = 0; i < paletteSize; ++i)
-            custom.setColour(i, i < int(colours->size()) ? snapToMd((*colours)[i]) : qRgb(0, 0, 0));
-        customPalette_ = custom;
+        customPalette_ = snappedPalette(*colours);
     }
     paletteChoice_ = PalettePreset::Custom;
+    return Outcome::done();
+}
+
+Outcome CarEditor::readPaletteLines(const QString& path, std::vector<Palette>& lines) const {
+    QString error;
+    const std::optional<QByteArray> bytes = readWholeFile(path, maxPaletteFileSize, &error);
+    if (!bytes)
+        return Outcome::refused(error);
+    std::vector<Palette> read;
+    const int count = consoleWordLineCount(bytes->size());
+    for (int line = 1; line <= count; ++line) {
+        const std::optional<std::vector<QRgb>> colours = readConsoleWordLine(*bytes, line, &error);
+        if (!colours)
+            return Outcome::refused(QStringLiteral("%1: %2").arg(path, error));
+        read.push_back(snappedPalette(*colours));
+    }
+    lines = std::move(read);
+    return Outcome::done();
+}
+
+Outcome CarEditor::findPalettes(std::vector<FoundPalette>& found, int minColours) const {
+    if (!hasRom_)
+        return Outcome::nothingDone();
+    PaletteFinder finder(minColours, carBlockOffset(firstCarOffset_, 0),
+                         carBlockOffset(firstCarOffset_, carSlotCount));
+    QString error;
+    if (!readFileInPieces(
+            romPath_, maxRomFileSize, romScanPieceSize,
+            [&finder](const std::uint8_t* bytes, std::size_t size) { finder.scan(bytes, size); }, &error))
+        return Outcome::failed(error);
+    found = finder.found();
+    return Outcome::done();
+}
+
+Outcome CarEditor::readRomPalette(std::int64_t offset, QByteArray& bytes) const {
+    if (offset < 0)
+        return Outcome::refused(
+            QStringLiteral("%1: a palette offset cannot be negative").arg(hexOffset(offset)));
+    if (offset % 2 != 0)
+        return Outcome::refused(QStringLiteral("%1 is odd: a palette's colour words start at even offsets")
+                                    .arg(hexOffset(offset)));
+    QString error;
+    const std::optional<QByteArray> read = readRomBytes(romPath_, offset, paletteBytes, &error);
+    if (!read)
+        return Outcome::failed(error);
+    if (read->size() != paletteBytes)
+        return Outcome::refused(
+            QStringLiteral("%1: the palette's %2 bytes at %3 reach past the end of the ROM")
+                .arg(romPath_)
+                .arg(paletteBytes)
+                .arg(hexOffset(offset)));
+    bytes = *read;
+    return Outcome::done();
+}
+
+Outcome CarEditor::openPaletteFromRom(std::int64_t offset) {
+    if (!hasRom_)
+        return Outcome::nothingDone();
+    QByteArray bytes;
+    const Outcome read = readRomPalette(offset, bytes);
+    if (!read.isDone())
+        return read;
+    Palette palette;
+    int strayWords = 0;
+    for (int i = 0; i < paletteSize; ++i) {
+        const auto word =
+            static_cast<std::uint16_t>(std::uint8_t(bytes[i * 2]) << 8 | std::uint8_t(bytes[i * 2 + 1]));
+        strayWords += isColourWord(word) ? 0 : 1;
+        palette.setColour(i, toRgb(fromColourWord(word))); // the console reads only the colour bits
+    }
+    customPalette_ = palette;
+    paletteChoice_ = PalettePreset::Custom;
+    Outcome outcome = Outcome::done();
+    if (strayWords > 0)
+        outcome.notice = QStringLiteral("%1 of the 16 words at %2 %3 bits set that no colour uses; they are "
+                                        "taken as the console reads them (0000 BBB0 GGG0 RRR0, the other "
+                                        "bits ignored)")
+                             .arg(strayWords)
+                             .arg(hexOffset(offset))
+                             .arg(strayWords == 1 ? QStringLiteral("has") : QStringLiteral("have"));
+    return outcome;
+}
+
+Outcome CarEditor::writePaletteToRom(std::int64_t offset, CarBlockOverlap overlap) {
+    if (!hasRom_)
+        return Outcome::nothingDone();
+    const std::int64_t blocksBegin = carBlockOffset(firstCarOffset_, 0);
+    const std::int64_t blocksEnd = carBlockOffset(firstCarOffset_, carSlotCount);
+    if (overlap == CarBlockOverlap::Refuse && offset >= 0 && offset < blocksEnd &&
+        offset + paletteBytes > blocksBegin) {
+        const std::int64_t slot = (std::max(offset, blocksBegin) - blocksBegin) / carBlockSize;
+        const std::int64_t slotBegin = carBlockOffset(firstCarOffset_, int(slot));
+        return Outcome::refused(
+            QStringLiteral(
+                "%1: a palette there would write over the block of car slot %2 (%3 to %4); nothing "
+                "was written")
+                .arg(hexOffset(offset))
+                .arg(slot + 1)
+                .arg(hexOffset(slotBegin), hexOffset(slotBegin + carBlockSize - 1)));
+    }
+    // The bytes are read from the ROM just before the change: they are what the undo copy must bring back.
+    QByteArray before;
+    const Outcome read = readRomPalette(offset, before);
+    if (!read.isDone())
+        return read;
+    QString error;
+    const QByteArray words =
+        writePaletteFile(PaletteFileFormat::ConsoleWords, palette().colours(), QString());
+    if (!writeRomBytes(romPath_, offset, words, &error))
+        return Outcome::failed(error);
+    undo_ = UndoCopy{before, offset};
     return Outcome::done();
 }
 

@@ -2,6 +2,7 @@
 #include "core/CarBlock.h"
 #include "core/IndexedImage.h"
 #include "core/Palette.h"
+#include "core/PaletteFinder.h"
 #include "core/PalettePresets.h"
 #include "editor/Outcome.h"
 #include "editor/RotationAnimation.h"
@@ -11,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <vector>
 
 namespace vortigan {
 
@@ -18,6 +20,12 @@ namespace vortigan {
 enum class UnmatchedColours {
     BecomeColourZero, // they become colour 0, and the outcome counts them
     Refuse,           // the picture is refused and nothing is written
+};
+
+// Whether a palette may be written over the car blocks' bytes.
+enum class CarBlockOverlap {
+    Refuse, // an offset whose 32 bytes reach into a car block is refused
+    Allow,  // the user means it
 };
 
 // One editing session over one ROM file: which car, sprite and palette are current, where the first car's
@@ -80,8 +88,29 @@ class CarEditor {
     // words (.bin); anything else is a picture 16 x 1, one pixel a colour (.png indexed, otherwise BMP).
     Outcome savePalette(const QString& path);
     // Takes the first 16 colours of a palette file, or of a picture row by row (missing ones black), snapped,
-    // as the custom palette, and chooses it. A file that is not what its extension says is refused.
-    Outcome openPalette(const QString& path);
+    // as the custom palette, and chooses it. A file that is not what its extension says is refused. line
+    // 1..4 takes that line of 16 of a file of colour words (.bin, up to the console's whole colour memory of
+    // 64 words) instead of its first; 0 takes the first 16 colours of any file.
+    Outcome openPalette(const QString& path, int line = 0);
+    // The lines of 16 colours a file of colour words (.bin) holds, snapped, for choosing one of them (see
+    // openPalette); the last is filled with black where the file ends within it. Refused as openPalette
+    // refuses the file.
+    Outcome readPaletteLines(const QString& path, std::vector<Palette>& lines) const;
+
+    // Palettes in the ROM: 16 big-endian colour words 0000 BBB0 GGG0 RRR0, 32 bytes.
+    // The palettes the ROM holds (see PaletteFinder), those in the ten car blocks at the current offset
+    // left out, by offset. Reads the ROM once, in pieces.
+    Outcome findPalettes(std::vector<FoundPalette>& found,
+                         int minColours = PaletteFinder::defaultMinColours) const;
+    // Takes the 16 colour words at offset of the ROM as the custom palette, and chooses it. An odd offset,
+    // or one whose 32 bytes do not all lie inside the ROM, is refused. Words with bits set outside the colour
+    // bits are taken as the console reads them (those bits ignored), and the outcome's notice says so.
+    Outcome openPaletteFromRom(std::int64_t offset);
+    // Writes palette() into the ROM as 16 colour words at offset, as one change that Undo takes back (the 32
+    // bytes it replaced become the undo copy). An odd offset, one whose 32 bytes do not all lie inside the
+    // ROM (a palette never lengthens it), and, unless overlap allows it, one reaching into the car blocks
+    // at the current offset, are refused with nothing written.
+    Outcome writePaletteToRom(std::int64_t offset, CarBlockOverlap overlap = CarBlockOverlap::Refuse);
 
     // The preview: the current sprite of the current car, read from the ROM now, drawn through palette(),
     // mirrored while the animation shows the way back, enlarged four times (192 x 192). False, target
@@ -101,6 +130,9 @@ class CarEditor {
   private:
     Outcome savePicture(const QString& path, const std::function<IndexedImage(const CarBlock&)>& picture);
     Outcome writeSprites(const QString& path, int width, int height, UnmatchedColours unmatched);
+    // The 32 bytes of a palette at offset in the ROM, read now; refused when offset is odd or the bytes do
+    // not all lie inside the ROM.
+    Outcome readRomPalette(std::int64_t offset, QByteArray& bytes) const;
 
     bool hasRom_ = false;
     QString romPath_;

@@ -1,13 +1,14 @@
 #pragma once
-#include "core/CarBlock.h"
+#include <QByteArray>
 #include <cstdint>
 
 namespace vortigan {
 
-// The one level of undo: a car block as it was in the ROM before the last change that was written, and the
-// position it was read from. Undo writes it back there, whatever car or offset is current by then.
+// The one level of undo: the bytes the last change that was written replaced in the ROM (a car block, or
+// the 32 bytes a palette went over), and the position they were read from. Undo writes them back there,
+// whatever car or offset is current by then.
 struct UndoCopy {
-    CarBlock block{};
+    QByteArray bytes;
     std::int64_t position = 0;
 };
 

@@ -1,4 +1,6 @@
 #include "gui/MainWindow.h"
+#include "core/OffsetParser.h"
+#include "core/PaletteFileFormats.h"
 #include "core/SpriteSheet.h"
 #include "editor/CarEditor.h"
 #include "editor/CarSlots.h"
@@ -6,6 +8,7 @@
 #include "gui/DroppedFile.h"
 #include "gui/HandlerGuard.h"
 #include "gui/PreviewWidget.h"
+#include <QAction>
 #include <QButtonGroup>
 #include <QDropEvent>
 #include <QFileInfo>
@@ -18,6 +21,7 @@
 #include <QSlider>
 #include <QTimer>
 #include <algorithm>
+#include <utility>
 
 namespace vortigan {
 
@@ -199,6 +203,19 @@ void MainWindow::buildControls() {
     openPaletteButton_ =
         button(this, "openPaletteButton", QStringLiteral("Open Palette"), {316, 288, 75, 17});
 
+    // The palettes in the ROM are reached from the palette box's context menu, so the layout stays as it is.
+    auto* paletteBox = findChild<QGroupBox*>(QStringLiteral("paletteBox"));
+    paletteBox->setContextMenuPolicy(Qt::ActionsContextMenu);
+    auto action = [paletteBox](const char* name, const QString& text) {
+        auto* action = new QAction(text, paletteBox);
+        action->setObjectName(QLatin1String(name));
+        paletteBox->addAction(action);
+        return action;
+    };
+    findPalettesAction_ = action("findPalettesAction", QStringLiteral("Find palettes in the ROM..."));
+    paletteFromRomAction_ = action("paletteFromRomAction", QStringLiteral("Palette from ROM offset..."));
+    writePaletteAction_ = action("writePaletteAction", QStringLiteral("Write palette into ROM..."));
+
     animationTimer_ = new QTimer(this);
     animationTimer_->setObjectName(QStringLiteral("animationTimer"));
     animationTimer_->setTimerType(Qt::PreciseTimer);
@@ -238,6 +255,11 @@ void MainWindow::connectControls() {
     onClick(openSheetButton_, &MainWindow::openSpriteSheet);
     onClick(savePaletteButton_, &MainWindow::savePalette);
     onClick(openPaletteButton_, &MainWindow::openPalette);
+    for (const auto& [action, handler] : {std::pair{findPalettesAction_, &MainWindow::findPalettesInRom},
+                                          std::pair{paletteFromRomAction_, &MainWindow::paletteFromRomOffset},
+                                          std::pair{writePaletteAction_, &MainWindow::writePaletteIntoRom}})
+        connect(action, &QAction::triggered, this,
+                [this, handler = handler] { HandlerGuard::run([this, handler] { (this->*handler)(); }); });
     connect(animationTimer_, &QTimer::timeout, this,
             [this] { HandlerGuard::run([this] { advanceAnimation(); }); });
 }
@@ -496,13 +518,95 @@ void MainWindow::openPalette() {
     const std::optional<QString> path = chooseFile(openPaletteDialog_);
     if (!path)
         return;
-    const Outcome outcome = editor_.openPalette(*path);
+    // A file of colour words may hold the console's whole colour memory: which of its lines is asked.
+    int line = 0;
+    if (paletteFileFormatFor(*path) == PaletteFileFormat::ConsoleWords) {
+        std::vector<Palette> lines;
+        const Outcome read = editor_.readPaletteLines(*path, lines);
+        if (!read.isDone()) {
+            report(read, WhenDone::SayNothing);
+            return;
+        }
+        if (lines.size() > 1) {
+            std::vector<SwatchRow> rows;
+            for (std::size_t i = 0; i < lines.size(); ++i)
+                rows.push_back({QStringLiteral("line %1").arg(i + 1), lines[i]});
+            const std::optional<int> chosen = choosePaletteRow(
+                QStringLiteral("Open Palette"),
+                QStringLiteral("The file holds %1 palette lines. Which one?").arg(lines.size()), rows);
+            if (!chosen)
+                return;
+            line = *chosen + 1;
+        }
+    }
+    showCustomPalette(editor_.openPalette(*path, line));
+}
+
+// After an operation that loads the custom palette: on success it is chosen and shown; otherwise the outcome.
+void MainWindow::showCustomPalette(const Outcome& outcome) {
+    report(outcome, WhenDone::SayNothing);
+    if (!outcome.isDone())
+        return;
+    paletteChoice_->button(int(PalettePreset::Custom))->setChecked(true);
+    refreshPreview();
+}
+
+// The palette box's context menu.
+void MainWindow::findPalettesInRom() {
+    if (!editor_.hasRom())
+        return;
+    std::vector<FoundPalette> found;
+    const Outcome outcome = editor_.findPalettes(found);
     if (!outcome.isDone()) {
         report(outcome, WhenDone::SayNothing);
         return;
     }
-    paletteChoice_->button(int(PalettePreset::Custom))->setChecked(true);
+    if (found.empty()) {
+        showMessage(QStringLiteral("No palettes found."));
+        return;
+    }
+    std::vector<SwatchRow> rows;
+    for (const FoundPalette& palette : found)
+        rows.push_back({hexOffset(palette.offset), palette.palette()});
+    const std::optional<int> chosen = choosePaletteRow(
+        QStringLiteral("Find palettes in the ROM"),
+        QStringLiteral("%1 palettes found outside the car blocks. Show the cars in:").arg(found.size()),
+        rows);
+    if (chosen && *chosen >= 0 && *chosen < int(found.size()))
+        showCustomPalette(editor_.openPaletteFromRom(found[std::size_t(*chosen)].offset));
+}
+
+void MainWindow::paletteFromRomOffset() {
+    if (!editor_.hasRom())
+        return;
+    if (const std::optional<std::int64_t> offset =
+            askPaletteOffset(QStringLiteral("Palette from ROM offset"),
+                             QStringLiteral("Enter the offset of the palette's 16 colour words:")))
+        showCustomPalette(editor_.openPaletteFromRom(*offset));
+}
+
+void MainWindow::writePaletteIntoRom() {
+    if (!editor_.hasRom())
+        return;
+    if (const std::optional<std::int64_t> offset =
+            askPaletteOffset(QStringLiteral("Write palette into ROM"),
+                             QStringLiteral("Enter the offset to write the palette's 16 colour words at:")))
+        report(editor_.writePaletteToRom(*offset), WhenDone::SayDone);
     refreshPreview();
+}
+
+std::optional<std::int64_t> MainWindow::askPaletteOffset(const QString& caption, const QString& prompt) {
+    const std::optional<QString> answer = askText(caption, prompt, paletteOffsetText_);
+    if (!answer)
+        return std::nullopt;
+    paletteOffsetText_ = *answer; // asked again, the box proposes it
+    QString error;
+    const std::optional<std::int32_t> offset = parseOffset(*answer, &error);
+    if (!offset) {
+        showError(error);
+        return std::nullopt;
+    }
+    return *offset;
 }
 
 void MainWindow::refreshPreview() {
@@ -519,7 +623,10 @@ void MainWindow::report(const Outcome& outcome, WhenDone whenDone) {
     switch (outcome.status) {
     case Outcome::Status::Done:
         if (whenDone == WhenDone::SayDone)
-            showMessage(doneMessage);
+            showMessage(outcome.notice.isEmpty() ? doneMessage
+                                                 : doneMessage + QLatin1Char('\n') + outcome.notice);
+        else if (!outcome.notice.isEmpty())
+            showMessage(outcome.notice);
         break;
     case Outcome::Status::NothingDone:
         break;

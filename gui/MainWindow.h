@@ -1,8 +1,11 @@
 #pragma once
 #include "gui/ModalSeam.h"
 #include <QWidget>
+#include <cstdint>
 #include <memory>
+#include <optional>
 
+class QAction;
 class QButtonGroup;
 class QLabel;
 class QLineEdit;
@@ -67,6 +70,14 @@ class MainWindow : public QWidget {
     void openSpriteSheet();
     void savePalette();
     void openPalette();
+    // The palette box's context menu: the palettes in the ROM.
+    void findPalettesInRom();
+    void paletteFromRomOffset();
+    void writePaletteIntoRom();
+    // Asks for a palette's offset as Change Offset asks for the first car's; nothing when cancelled or not a
+    // number (which is said).
+    std::optional<std::int64_t> askPaletteOffset(const QString& caption, const QString& prompt);
+    void showCustomPalette(const Outcome& outcome);
     // Browse once its dialog has chosen path; the command line and a dropped ROM go the same way.
     void openRomFile(const QString& path);
     // A picture dropped on the preview opens as Open All Images when it is 432 x 240 and as Open Image
@@ -116,6 +127,10 @@ class MainWindow : public QWidget {
     QPushButton* openPaletteButton_ = nullptr;
     QTimer* animationTimer_ = nullptr;
     std::unique_ptr<FileChangeWatcher> romWatcher_;
+    QAction* findPalettesAction_ = nullptr;
+    QAction* paletteFromRomAction_ = nullptr;
+    QAction* writePaletteAction_ = nullptr;
+    QString paletteOffsetText_; // the palette offset last typed
 
     // The dialogs, each proposing the name last chosen in it (the block dialogs: the current car's name).
     FileDialogRequest romDialog_;

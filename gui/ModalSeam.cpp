@@ -68,4 +68,10 @@ void showError(const QString& message) {
     ModalSeam::current().showError(message);
 }
 
+std::optional<int> choosePaletteRow(const QString& caption, const QString& prompt,
+                                    const std::vector<SwatchRow>& rows) {
+    HandlerGuard::ModalScope modal;
+    return ModalSeam::current().choosePaletteRow(caption, prompt, rows);
+}
+
 } // namespace vortigan

@@ -1,7 +1,9 @@
 #pragma once
+#include "core/Palette.h"
 #include <QString>
 #include <QStringList>
 #include <optional>
+#include <vector>
 
 namespace vortigan {
 
@@ -29,6 +31,12 @@ QString withDefaultSuffix(const QString& name, const FileDialogRequest& request,
 // request's default suffix when it has none, to a name typed without one.
 QString nameFilterSuffix(const QString& nameFilter);
 
+// One row of a palette chooser: a palette shown as its 16 swatches, and what it is ("0x1A2B40", "line 2").
+struct SwatchRow {
+    QString label;
+    Palette palette;
+};
+
 // The one seam for every modal interaction of the window: file dialogs, message boxes, the input box and the
 // error box. The program uses Qt's dialogs (QtModalSeam); a test installs a stand-in that answers from a
 // script, so nothing modal ever blocks it.
@@ -44,6 +52,10 @@ class ModalSeam {
                                            const QString& value) = 0;
     // The error box.
     virtual void showError(const QString& message) = 0;
+    // A list of palettes, each a row of swatches and its label, to choose one from: the index chosen;
+    // nothing when the box was cancelled.
+    virtual std::optional<int> choosePaletteRow(const QString& caption, const QString& prompt,
+                                                const std::vector<SwatchRow>& rows) = 0;
 
     // The seam every modal interaction goes through now.
     static ModalSeam& current();
@@ -57,5 +69,7 @@ std::optional<QString> chooseFile(FileDialogRequest& request);
 void showMessage(const QString& text);
 std::optional<QString> askText(const QString& caption, const QString& prompt, const QString& value);
 void showError(const QString& message);
+std::optional<int> choosePaletteRow(const QString& caption, const QString& prompt,
+                                    const std::vector<SwatchRow>& rows);
 
 } // namespace vortigan

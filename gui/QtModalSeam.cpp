@@ -1,5 +1,6 @@
 #include "gui/QtModalSeam.h"
 #include "gui/FileDialog.h"
+#include "gui/PaletteChooser.h"
 #include <QApplication>
 #include <QInputDialog>
 #include <QMessageBox>
@@ -33,6 +34,14 @@ void QtModalSeam::showError(const QString& message) {
     QMessageBox box(QMessageBox::Critical, QApplication::applicationName(), message, QMessageBox::Ok,
                     QApplication::activeWindow());
     box.exec();
+}
+
+std::optional<int> QtModalSeam::choosePaletteRow(const QString& caption, const QString& prompt,
+                                                 const std::vector<SwatchRow>& rows) {
+    PaletteChooser chooser(caption, prompt, rows, QApplication::activeWindow());
+    if (chooser.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return chooser.chosenRow();
 }
 
 } // namespace vortigan

@@ -12,6 +12,8 @@ class QtModalSeam : public ModalSeam {
     std::optional<QString> askText(const QString& caption, const QString& prompt,
                                    const QString& value) override;
     void showError(const QString& message) override;
+    std::optional<int> choosePaletteRow(const QString& caption, const QString& prompt,
+                                        const std::vector<SwatchRow>& rows) override;
 };
 
 } // namespace vortigan

@@ -10,10 +10,10 @@ namespace {
 
 constexpr const char* prefix = "vortigan-cars-cli: ";
 
-const char* const commandNames[] = {"info",         "export-block",   "import-block", "export-sprite",
-                                    "export-sheet", "import-sprite",  "import-sheet", "export-all",
-                                    "import-all",   "export-palette", "checksum",     "fix-checksum",
-                                    "make-patch",   "apply-patch",    "watch"};
+const char* const commandNames[] = {
+    "info",         "export-block", "import-block",  "export-sprite",  "export-sheet", "import-sprite",
+    "import-sheet", "export-all",   "import-all",    "export-palette", "checksum",     "fix-checksum",
+    "make-patch",   "apply-patch",  "find-palettes", "write-palette",  "watch"};
 
 class CliUsage : public CliFixture {
   protected:

@@ -265,6 +265,40 @@ TEST(ConsoleWords, AShorterFileGivesOnlyItsColours) {
               (std::vector<QRgb>{qRgb(255, 0, 0), qRgb(0, 255, 0)}));
 }
 
+// An emulator's dump of the console's colour memory: four lines of 16 words, 128 bytes.
+TEST(ConsoleWords, AColourMemoryDumpGivesItsFirstLineOrTheLineAskedFor) {
+    std::vector<QByteArray> lines;
+    QByteArray dump;
+    for (int line = 0; line < colourMemoryLines; ++line) {
+        lines.push_back(colourWords({quint16(line << 1), 0x0EEE, quint16(0x00E0 >> line & 0x00E0)}) +
+                        QByteArray(26, '\0'));
+        dump += lines.back();
+    }
+    ASSERT_EQ(dump.size(), 128);
+    EXPECT_EQ(consoleWordLineCount(dump.size()), 4);
+    EXPECT_EQ(readGood(PaletteFileFormat::ConsoleWords, dump),
+              readGood(PaletteFileFormat::ConsoleWords, lines[0]));
+    for (int line = 1; line <= colourMemoryLines; ++line) {
+        SCOPED_TRACE(line);
+        QString error;
+        const std::optional<std::vector<QRgb>> colours = readConsoleWordLine(dump, line, &error);
+        ASSERT_TRUE(colours.has_value()) << error.toStdString();
+        EXPECT_EQ(*colours, readGood(PaletteFileFormat::ConsoleWords, lines[line - 1]));
+    }
+
+    // A dump cut short: its last line has only the words there are, and lines past it are refused.
+    const QByteArray cut = dump.left(40);
+    EXPECT_EQ(consoleWordLineCount(cut.size()), 2);
+    EXPECT_EQ(readConsoleWordLine(cut, 2).value_or(std::vector<QRgb>{}).size(), 4u);
+    for (const int line : {0, 3, 5}) {
+        QString error;
+        EXPECT_FALSE(readConsoleWordLine(cut, line, &error).has_value());
+        EXPECT_TRUE(
+            error.contains(QStringLiteral("holds 2 lines of 16 colours; there is no line %1").arg(line)))
+            << error.toStdString();
+    }
+}
+
 TEST(PaletteFiles, DamagedFilesAreRefusedWithAReason) {
     const PaletteFileColours palette = gridPalette();
     const QByteArray gimp = writePaletteFile(PaletteFileFormat::GimpPalette, palette, QStringLiteral("Car"));
@@ -329,7 +363,11 @@ TEST(PaletteFiles, DamagedFilesAreRefusedWithAReason) {
         {"empty .bin", PaletteFileFormat::ConsoleWords, QByteArray(), "not 0 bytes"},
         {"half a word", PaletteFileFormat::ConsoleWords, words.left(1), "not 1 bytes"},
         {"last byte cut off", PaletteFileFormat::ConsoleWords, words.left(31), "not 31 bytes"},
-        {"a seventeenth word", PaletteFileFormat::ConsoleWords, words + colourWords({0}), "not 34 bytes"},
+        {"a word past the colour memory", PaletteFileFormat::ConsoleWords,
+         words.repeated(4) + colourWords({0}),
+         "from 2 to 128 bytes, 128 being the console's whole colour memory), not 130 bytes"},
+        {"stray bits in the fourth line", PaletteFileFormat::ConsoleWords,
+         words.repeated(3) + colourWords({0, 0xF000}), "word at byte 98, F000"},
         {"bit above blue", PaletteFileFormat::ConsoleWords, colourWords({0, 0x1000}), "word at byte 2, 1000"},
         {"low bit of red", PaletteFileFormat::ConsoleWords, colourWords({0x0001}), "word at byte 0, 0001"},
         {"low bit of green", PaletteFileFormat::ConsoleWords, colourWords({0x0010}), "0010"},

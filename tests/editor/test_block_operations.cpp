@@ -211,8 +211,7 @@ TEST_F(BlockOperationsTest, ImportReplacesOnlyTheCurrentBlock) {
                   -1);
         ASSERT_TRUE(editor.undoCopy().has_value());
         EXPECT_EQ(editor.undoCopy()->position, blockAt(3));
-        EXPECT_EQ(firstDifference(bytesOf(editor.undoCopy()->block), original.mid(blockAt(3), carBlockSize)),
-                  -1);
+        EXPECT_EQ(firstDifference(editor.undoCopy()->bytes, original.mid(blockAt(3), carBlockSize)), -1);
     }
 }
 

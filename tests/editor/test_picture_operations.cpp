@@ -660,9 +660,7 @@ TEST_F(PictureOperationsTest, OpeningASpriteReadsTheBlockFromTheRomJustBefore) {
               -1);
     ASSERT_TRUE(editor.undoCopy().has_value());
     EXPECT_EQ(editor.undoCopy()->position, blockAt(0));
-    EXPECT_EQ(
-        firstDifference(bytesOf(editor.undoCopy()->block), changedElsewhere.mid(blockAt(0), carBlockSize)),
-        -1);
+    EXPECT_EQ(firstDifference(editor.undoCopy()->bytes, changedElsewhere.mid(blockAt(0), carBlockSize)), -1);
     EXPECT_TRUE(hasStatus(editor.undoImport(), Status::Done));
     EXPECT_EQ(firstDifference(romBytes(), changedElsewhere), -1);
 }

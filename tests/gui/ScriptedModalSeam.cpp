@@ -66,3 +66,17 @@ void ScriptedModalSeam::showError(const QString& message) {
     if (whileOpen)
         whileOpen();
 }
+
+std::optional<int> ScriptedModalSeam::choosePaletteRow(const QString& caption, const QString& prompt,
+                                                       const std::vector<vortigan::SwatchRow>& rows) {
+    shown.push_back({Shown::PaletteChooser, prompt, caption, {}, {}, rows});
+    if (whileOpen)
+        whileOpen();
+    if (rowAnswers_.empty()) {
+        ++unscripted;
+        return std::nullopt;
+    }
+    const std::optional<int> answer = rowAnswers_.front();
+    rowAnswers_.pop_front();
+    return answer;
+}

@@ -17,15 +17,19 @@ class ScriptedModalSeam : public vortigan::ModalSeam {
     void cancelFileNext() { fileAnswers_.push_back(std::nullopt); }
     void enterTextNext(const QString& text) { textAnswers_.push_back(text); }
     void cancelTextNext() { textAnswers_.push_back(std::nullopt); }
+    // Answers for palette choosers: the row chosen, or cancel.
+    void choosePaletteNext(int row) { rowAnswers_.push_back(row); }
+    void cancelPaletteNext() { rowAnswers_.push_back(std::nullopt); }
     // Runs inside every modal interaction, as events that arrive while a dialog is open would.
     std::function<void()> whileOpen;
 
     struct Shown {
-        enum Kind { FileDialog, Message, Input, Error } kind;
-        QString text;    // message or error text; input box prompt
-        QString caption; // input box caption
+        enum Kind { FileDialog, Message, Input, Error, PaletteChooser } kind;
+        QString text;    // message or error text; input box and palette chooser prompt
+        QString caption; // input box and palette chooser caption
         QString value;   // input box default answer
         vortigan::FileDialogRequest request;
+        std::vector<vortigan::SwatchRow> rows{}; // palette chooser
     };
     std::vector<Shown> shown;
     int unscripted = 0;
@@ -41,6 +45,8 @@ class ScriptedModalSeam : public vortigan::ModalSeam {
     std::optional<QString> askText(const QString& caption, const QString& prompt,
                                    const QString& value) override;
     void showError(const QString& message) override;
+    std::optional<int> choosePaletteRow(const QString& caption, const QString& prompt,
+                                        const std::vector<vortigan::SwatchRow>& rows) override;
 
   private:
     QStringList texts(Shown::Kind kind) const;
@@ -48,5 +54,6 @@ class ScriptedModalSeam : public vortigan::ModalSeam {
 
     std::deque<std::optional<QString>> fileAnswers_;
     std::deque<std::optional<QString>> textAnswers_;
+    std::deque<std::optional<int>> rowAnswers_;
     ModalSeam* previous_;
 };

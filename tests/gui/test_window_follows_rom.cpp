@@ -64,6 +64,6 @@ TEST_F(WindowFixture, PreviewFollowsTheRomReplacedOrRemovedFromOutside) {
     EXPECT_EQ(readFileBytes(rom), replaced); // nothing written
     ASSERT_TRUE(editor.undoCopy().has_value());
     EXPECT_EQ(editor.undoCopy()->position, undo->position);
-    EXPECT_TRUE(editor.undoCopy()->block == undo->block);
+    EXPECT_EQ(editor.undoCopy()->bytes, undo->bytes);
     EXPECT_EQ(seam.said(), QStringList()); // nothing to tell: the user did nothing
 }

@@ -1,0 +1,95 @@
+// The commands on the palettes the ROM holds: finding them, and writing one into the ROM.
+#include "cli/CommandContext.h"
+#include "cli/CommandEditor.h"
+#include "cli/PaletteOptions.h"
+#include "core/OffsetParser.h"
+#include "core/PaletteSwatches.h"
+
+namespace vortigan::cli {
+
+namespace {
+
+// "0x1A2B40  #000000 #DB2449 ...": the offset as --offset and --palette-rom take it, then the 16 colours.
+QString paletteLine(std::int64_t offset, const Palette& palette) {
+    QString line = hexOffset(offset);
+    for (const QRgb colour : palette.colours())
+        line += QStringLiteral(" #%1").arg(colour & 0xFFFFFF, 6, 16, QLatin1Char('0')).toUpper();
+    return line;
+}
+
+int findPalettes(CommandContext& context) {
+    int status = exitSuccess;
+    const auto editor = editorForCommand(context, status);
+    if (!editor)
+        return status;
+    std::vector<FoundPalette> found;
+    status = reportOutcome(context, editor->findPalettes(found, context.minColours),
+                           QStringLiteral("find-palettes"));
+    if (status != exitSuccess)
+        return status;
+    std::vector<Palette> palettes;
+    for (const FoundPalette& palette : found) {
+        palettes.push_back(palette.palette());
+        context.out << paletteLine(palette.offset, palettes.back()) << '\n';
+    }
+    if (found.empty())
+        context.message(context.swatches.isEmpty()
+                            ? QStringLiteral("no palettes found")
+                            : QStringLiteral("no palettes found; %1 was not written").arg(context.swatches));
+    else if (!context.swatches.isEmpty()) {
+        QString error;
+        if (!writePaletteSwatches(palettes, context.swatches, &error)) {
+            context.message(error);
+            return exitFailure;
+        }
+    }
+    return exitSuccess;
+}
+
+int writePalette(CommandContext& context) {
+    QString error;
+    const std::optional<std::int32_t> offset = parseOffset(context.arguments.value(1), &error);
+    if (!offset) {
+        context.message(error);
+        return exitUsage;
+    }
+    int status = exitSuccess;
+    const auto editor = editorForCommand(context, status);
+    if (!editor)
+        return status;
+    const QString paletteFile = context.arguments.value(2);
+    status = reportOutcome(context, editor->openPalette(paletteFile, context.paletteLine), paletteFile);
+    if (status != exitSuccess)
+        return status;
+    const Outcome written =
+        editor->writePaletteToRom(*offset, context.force ? CarBlockOverlap::Allow : CarBlockOverlap::Refuse);
+    if (written.status == Outcome::Status::Refused && !context.force &&
+        written.reason.contains(QLatin1String("car slot"))) {
+        context.message(written.reason + QStringLiteral(" (--force writes it there)"));
+        return exitFailure;
+    }
+    status = reportOutcome(context, written, QStringLiteral("write-palette"));
+    if (status == exitSuccess)
+        context.out << paletteLine(*offset, editor->palette()) << '\n';
+    return status;
+}
+
+const Command commands[] = {
+    {"find-palettes", "ROM", 1, "[--min-colours N] [--swatches OUT.png]",
+     "lists the palettes the ROM holds outside the car blocks: offset and 16 colours a line",
+     "find-palettes game.bin --swatches palettes.png", true, false, false, false, findPalettes,
+     takesMinColours | takesSwatches},
+    {"write-palette", "ROM OFFSET PALETTE", 3, "[--palette-line N] [--force]",
+     "writes a palette file's 16 colours into the ROM as colour words at OFFSET",
+     "write-palette game.bin 0x1A2B40 car.gpl", true, false, false, false, writePalette,
+     takesPaletteLine | takesForce},
+};
+
+} // namespace
+
+const Command* paletteCommands(int& count) {
+    count = int(std::size(commands));
+    return commands;
+}
+
+} // namespace vortigan::cli
