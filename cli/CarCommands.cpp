@@ -1,6 +1,7 @@
 // The commands on car blocks, sprites, sheets and palettes: each sets up a CarEditor as the window would
 // and runs the same operation.
 #include "cli/CommandContext.h"
+#include "cli/OutputChecks.h"
 #include "core/RomChecksum.h"
 #include "core/RomFile.h"
 #include "core/WholeFile.h"
@@ -96,6 +97,12 @@ std::optional<int> spriteFromArgument(const CommandContext& context, int index) 
     return sprite - 1;
 }
 
+// Whether the output named by argument index is the ROM or the palette file (after a message).
+bool outputOverwritesAnInput(const CommandContext& context, int index) {
+    return outputIsAnInput(context, context.arguments.value(index),
+                           {context.arguments.value(0), context.paletteFile});
+}
+
 UnmatchedColours unmatchedPolicy(const CommandContext& context) {
     return context.strict ? UnmatchedColours::Refuse : UnmatchedColours::BecomeColourZero;
 }
@@ -167,6 +174,8 @@ int runOnCar(CommandContext& context, bool withSprite, CarOperation operation, c
 }
 
 int exportBlock(CommandContext& context) {
+    if (outputOverwritesAnInput(context, 2))
+        return exitFailure;
     return runOnCar(
         context, false,
         [](CarEditor& editor, const QString& file, const CommandContext&) {
@@ -185,6 +194,8 @@ int importBlock(CommandContext& context) {
 }
 
 int exportSprite(CommandContext& context) {
+    if (outputOverwritesAnInput(context, 3))
+        return exitFailure;
     return runOnCar(
         context, true,
         [](CarEditor& editor, const QString& file, const CommandContext&) { return editor.saveSprite(file); },
@@ -192,6 +203,8 @@ int exportSprite(CommandContext& context) {
 }
 
 int exportSheet(CommandContext& context) {
+    if (outputOverwritesAnInput(context, 2))
+        return exitFailure;
     return runOnCar(
         context, false,
         [](CarEditor& editor, const QString& file, const CommandContext&) {
@@ -283,6 +296,8 @@ int importAll(CommandContext& context) {
 }
 
 int exportPalette(CommandContext& context) {
+    if (outputIsAnInput(context, context.arguments.value(0), {context.paletteFile}))
+        return exitFailure;
     int status = exitSuccess;
     const auto editor = openEditor(context, status, false);
     if (!editor)

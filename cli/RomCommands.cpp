@@ -1,6 +1,7 @@
 // The commands on whole ROM files: the header checksum, and patches to share a hack. They know nothing of
 // cars and work on any file.
 #include "cli/CommandContext.h"
+#include "cli/OutputChecks.h"
 #include "core/BpsPatch.h"
 #include "core/IpsPatch.h"
 #include "core/RomChecksum.h"
@@ -91,6 +92,8 @@ int makePatch(CommandContext& context) {
         context.message(QStringLiteral("%1: a patch is named .ips or .bps").arg(patchPath));
         return exitUsage;
     }
+    if (outputIsAnInput(context, patchPath, {context.arguments.value(0), context.arguments.value(1)}))
+        return exitFailure;
     const std::optional<QByteArray> original = readInput(context, context.arguments.value(0));
     if (!original)
         return exitFailure;
@@ -111,6 +114,8 @@ int makePatch(CommandContext& context) {
 int applyPatch(CommandContext& context) {
     const QString patchPath = context.arguments.value(1);
     const PatchFormat format = patchFormatFor(patchPath);
+    if (outputIsAnInput(context, context.arguments.value(2), {context.arguments.value(0), patchPath}))
+        return exitFailure;
     const std::optional<QByteArray> source = readInput(context, context.arguments.value(0));
     if (!source)
         return exitFailure;

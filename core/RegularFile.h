@@ -13,6 +13,19 @@ namespace vortigan {
 // The system's words for errno value errorNumber.
 QString systemMessage(int errorNumber);
 
+// Which file a path names, through any symbolic links: two paths with the same identity name the same file,
+// whatever names and links lead to it.
+struct FileIdentity {
+    quint64 device = 0;
+    quint64 inode = 0;
+    bool operator==(const FileIdentity& other) const {
+        return device == other.device && inode == other.inode;
+    }
+};
+
+// The identity of the file at path, or nothing when there is none (or it cannot be looked at).
+std::optional<FileIdentity> fileIdentity(const QByteArray& path);
+
 // A file descriptor closed when it goes out of scope. close() reports a close that failed.
 class FileDescriptor {
   public:

@@ -14,6 +14,10 @@ bool writeWholeFile(const QString& path, const QByteArray& bytes, QString* error
 // cannot be read, is larger, or is not a regular file.
 std::optional<QByteArray> readWholeFile(const QString& path, qint64 maxBytes, QString* error = nullptr);
 
+// Whether two paths name the same existing file (the same file on the same device), through any links and
+// names: an output that is one of the inputs would destroy it.
+bool isSameFile(const QString& first, const QString& second);
+
 // While a batch lives, whole-file writes on its thread leave syncing their folder to it, and it syncs each
 // folder once at its end: for commands that write many files into one folder. Every file is still synced
 // before it replaces the old one, so each is complete or untouched whatever happens; only the moment when

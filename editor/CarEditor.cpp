@@ -87,9 +87,18 @@ Palette CarEditor::palette() const {
     return presetPalette(paletteChoice_, customPalette_);
 }
 
+std::optional<Outcome> CarEditor::refuseOutputOverRom(const QString& path) const {
+    if (!hasRom_ || !isSameFile(path, romPath_))
+        return std::nullopt;
+    return Outcome::refused(
+        QStringLiteral("%1 is the same file as the ROM %2; nothing was written").arg(path, romPath_));
+}
+
 Outcome CarEditor::exportBlock(const QString& path) {
     if (!hasRom_)
         return Outcome::nothingDone();
+    if (const std::optional<Outcome> refusal = refuseOutputOverRom(path))
+        return *refusal;
     auto block = std::make_unique<CarBlock>();
     QString error;
     if (!readRomBlock(romPath_, currentBlockPosition(), *block, &error) ||
@@ -141,6 +150,8 @@ Outcome CarEditor::savePicture(const QString& path,
                                const std::function<IndexedImage(const CarBlock&)>& picture) {
     if (!hasRom_)
         return Outcome::nothingDone();
+    if (const std::optional<Outcome> refusal = refuseOutputOverRom(path))
+        return *refusal;
     auto block = std::make_unique<CarBlock>();
     QString error;
     if (!readRomBlock(romPath_, currentBlockPosition(), *block, &error))
@@ -200,6 +211,8 @@ Outcome CarEditor::writeSprites(const QString& path, int width, int height, Unma
 }
 
 Outcome CarEditor::savePalette(const QString& path) {
+    if (const std::optional<Outcome> refusal = refuseOutputOverRom(path))
+        return *refusal;
     QString error;
     const PaletteFileFormat format = paletteFileFormatFor(path);
     if (format == PaletteFileFormat::Picture) {

@@ -99,6 +99,9 @@ class CarEditor {
     const RotationAnimation& animation() const { return animation_; }
 
   private:
+    // An output that is the ROM itself (through any name or link) would destroy it: refused before anything
+    // is read or written.
+    std::optional<Outcome> refuseOutputOverRom(const QString& path) const;
     Outcome savePicture(const QString& path, const std::function<IndexedImage(const CarBlock&)>& picture);
     Outcome writeSprites(const QString& path, int width, int height, UnmatchedColours unmatched);
 

@@ -1,0 +1,71 @@
+// Where the command line may write: never over one of its own inputs, never through a link planted in a
+// batch's folder, never over a file the user may not write; and what it says when a write cannot be whole.
+#include "CliFixture.h"
+#include <QDir>
+#include <QFile>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+namespace {
+
+using CliOutputSafety = CliFixture;
+
+QString linkTo(const QString& target, const QString& link) {
+    EXPECT_EQ(::symlink(QFile::encodeName(target).constData(), QFile::encodeName(link).constData()), 0);
+    return link;
+}
+
+TEST_F(CliOutputSafety, OutputThatIsAnInputIsRefusedBeforeAnythingIsWritten) {
+    const QString palette = path(QStringLiteral("colours.gpl"));
+    ASSERT_EQ(
+        run({QStringLiteral("export-palette"), palette, QStringLiteral("--palette"), QStringLiteral("blue")})
+            .exitCode,
+        0);
+    const QString patch = path(QStringLiteral("hack.ips"));
+    writeFileBytes(patch, QByteArray("PATCH") + QByteArray("\x00\x00\x10\x00\x01\x2A", 6) + "EOF");
+    const QString modified = path(QStringLiteral("modified.bin"));
+    writeFileBytes(modified, patternBytes(4096, 3));
+    const QString link = linkTo(rom_, path(QStringLiteral("link.bin")));
+    const QString hardLink = path(QStringLiteral("hard.bin"));
+    ASSERT_EQ(::link(QFile::encodeName(rom_).constData(), QFile::encodeName(hardLink).constData()), 0);
+    const QString one = QStringLiteral("1");
+
+    const struct {
+        QStringList arguments;
+        QString output, input;
+    } cases[] = {
+        {{QStringLiteral("export-block"), rom_, one, rom_}, rom_, rom_},
+        {{QStringLiteral("export-block"), rom_, one, link}, link, rom_},
+        {{QStringLiteral("export-block"), rom_, one, hardLink}, hardLink, rom_},
+        {{QStringLiteral("export-sprite"), rom_, one, one, link}, link, rom_},
+        {{QStringLiteral("export-sheet"), rom_, one, hardLink}, hardLink, rom_},
+        {{QStringLiteral("export-sheet"), rom_, one, palette, QStringLiteral("--palette-file"), palette},
+         palette,
+         palette},
+        {{QStringLiteral("export-palette"), palette, QStringLiteral("--palette-file"), palette},
+         palette,
+         palette},
+        {{QStringLiteral("apply-patch"), rom_, patch, rom_}, rom_, rom_},
+        {{QStringLiteral("apply-patch"), rom_, patch, link}, link, rom_},
+        {{QStringLiteral("apply-patch"), rom_, patch, patch}, patch, patch},
+        {{QStringLiteral("make-patch"), patch, modified, patch}, patch, patch},
+        {{QStringLiteral("make-patch"), rom_, hardLink, path(QStringLiteral("link.ips"))},
+         QString(),
+         QString()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments.join(QLatin1Char(' ')).toStdString());
+        if (c.output.isEmpty()) { // an input twice is no harm: only outputs are checked
+            EXPECT_EQ(run(c.arguments).exitCode, 0);
+            QFile::remove(path(QStringLiteral("link.ips")));
+            continue;
+        }
+        const CliRun result = runWritingNothing(c.arguments, 1);
+        EXPECT_EQ(result.err,
+                  QStringLiteral("vortigan-cars-cli: %1 is the same file as %2; nothing was written\n")
+                      .arg(c.output, c.input));
+    }
+    EXPECT_EQ(romBytes(), original_);
+}
+
+} // namespace
