@@ -241,14 +241,29 @@ int exportAll(CommandContext& context) {
         context.message(QStringLiteral("%1: cannot create the folder").arg(folder.path()));
         return exitFailure;
     }
+    // The files are entries of DIR: a symbolic link planted there (by a checkout, say) would send a write
+    // anywhere, so one refuses the whole batch before anything is written, as does a name that is an input.
+    QStringList sheets, blocks;
+    for (int car = 0; car < carSlotCount; ++car) {
+        const QString base = folder.filePath(slotBaseName(car));
+        sheets << base + QLatin1Char('.') + context.format;
+        blocks << base + QStringLiteral(".bin");
+    }
+    for (const QString& target : sheets + blocks) {
+        if (QFileInfo(target).isSymLink()) {
+            context.message(QStringLiteral("%1 is a symbolic link; export-all writes no file through a link, "
+                                           "so nothing was written")
+                                .arg(target));
+            return exitFailure;
+        }
+        if (outputIsAnInput(context, target, {context.arguments.value(0), context.paletteFile}))
+            return exitFailure;
+    }
     FolderSyncBatch batch; // twenty files into one folder: the folder is synced once, at the end
     for (int car = 0; car < carSlotCount; ++car) {
         editor->chooseCar(car);
-        const QString base = folder.filePath(slotBaseName(car));
-        const QString sheet = base + QLatin1Char('.') + context.format;
-        const QString block = base + QStringLiteral(".bin");
-        if (report(context, editor->saveSpriteSheet(sheet), sheet) != exitSuccess ||
-            report(context, editor->exportBlock(block), block) != exitSuccess)
+        if (report(context, editor->saveSpriteSheet(sheets[car]), sheets[car]) != exitSuccess ||
+            report(context, editor->exportBlock(blocks[car]), blocks[car]) != exitSuccess)
             status = exitFailure;
     }
     QString error;

@@ -349,6 +349,10 @@ bool replacementTarget(const QByteArray& path, const QString& shownName, QByteAr
         return true;
     }
     *target = path;
+    if (S_ISLNK(st.st_mode) && FolderSyncBatch::isActive()) {
+        existing->reset(); // the link itself makes way for a new file
+        return true;
+    }
     if (S_ISLNK(st.st_mode)) {
         char* resolved = ::realpath(path.constData(), nullptr);
         if (!resolved)
@@ -422,6 +426,10 @@ bool FolderSyncBatch::defer(const QByteArray& folderPath) {
     if (!currentBatch->folders_.contains(folderPath))
         currentBatch->folders_.append(folderPath);
     return true;
+}
+
+bool FolderSyncBatch::isActive() {
+    return currentBatch != nullptr;
 }
 
 bool FolderSyncBatch::finish(QString* error) {

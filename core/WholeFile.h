@@ -21,7 +21,9 @@ bool isSameFile(const QString& first, const QString& second);
 // While a batch lives, whole-file writes on its thread leave syncing their folder to it, and it syncs each
 // folder once at its end: for commands that write many files into one folder. Every file is still synced
 // before it replaces the old one, so each is complete or untouched whatever happens; only the moment when
-// the renames are sure to survive a power cut moves to the batch's end.
+// the renames are sure to survive a power cut moves to the batch's end. The files a batch writes are entries
+// of their folder: a symbolic link at a path written is replaced itself, never followed (the batch's command
+// refuses links it finds beforehand; this holds for one planted while it runs).
 class FolderSyncBatch {
   public:
     FolderSyncBatch();
@@ -34,6 +36,8 @@ class FolderSyncBatch {
 
     // For the file layer: true when a batch takes over syncing folderPath.
     static bool defer(const QByteArray& folderPath);
+    // For the file layer: whether a batch lives on this thread.
+    static bool isActive();
 
   private:
     FolderSyncBatch* outer_;

@@ -68,4 +68,37 @@ TEST_F(CliOutputSafety, OutputThatIsAnInputIsRefusedBeforeAnythingIsWritten) {
     EXPECT_EQ(romBytes(), original_);
 }
 
+// A link planted in DIR, to the ROM, to a file elsewhere or to nothing, refuses the whole batch: not one file
+// is written, and the message names the link.
+TEST_F(CliOutputSafety, ExportAllRefusesLinksInItsFolderAndWritesNothing) {
+    const QString notes = path(QStringLiteral("notes.txt"));
+    writeFileBytes(notes, QByteArray("notes"));
+    QDir(folderPath()).mkdir(QStringLiteral("sheets"));
+    const struct {
+        const char* entry;
+        QString target;
+    } cases[] = {
+        {"01-kestrane.bin", QStringLiteral("../game.bin")},
+        {"05-oskarel.png", QStringLiteral("../notes.txt")},
+        {"10-car10.png", QStringLiteral("../missing.png")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.entry);
+        const QString link = linkTo(c.target, path(QStringLiteral("sheets/") + QLatin1String(c.entry)));
+        const CliRun result =
+            runWritingNothing({QStringLiteral("export-all"), rom_, path(QStringLiteral("sheets"))}, 1);
+        EXPECT_EQ(result.err,
+                  QStringLiteral("vortigan-cars-cli: %1 is a symbolic link; export-all writes no file "
+                                 "through a link, so nothing was written\n")
+                      .arg(link));
+        EXPECT_EQ(QDir(path(QStringLiteral("sheets")))
+                      .entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot),
+                  QStringList{QLatin1String(c.entry)});
+        QFile::remove(link);
+    }
+    EXPECT_FALSE(fileExists(path(QStringLiteral("missing.png"))));
+    EXPECT_EQ(readFileBytes(notes), QByteArray("notes"));
+    EXPECT_EQ(romBytes(), original_);
+}
+
 } // namespace

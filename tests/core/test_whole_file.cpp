@@ -208,6 +208,23 @@ TEST(ReadWholeFile, RefusesAnythingButARegularFile) {
     EXPECT_EQ(error, "Cannot open " + folder.path("missing") + ": No such file or directory");
 }
 
+// Within a batch the files written are entries of their folder: a link there is replaced by the new file
+// and what it pointed to stays as it was.
+TEST(FolderSyncBatch, LinkAtAPathWrittenIsReplacedItselfNotFollowed) {
+    TestFolder folder;
+    const QString target = folder.path(QStringLiteral("elsewhere.txt"));
+    writeFileBytes(target, QByteArray("kept"));
+    const QString link = folder.path(QStringLiteral("link.bin"));
+    ASSERT_EQ(symlink("elsewhere.txt", QFile::encodeName(link).constData()), 0);
+    FolderSyncBatch batch;
+    QString error;
+    ASSERT_TRUE(writeWholeFile(link, QByteArray("new"), &error)) << error.toStdString();
+    EXPECT_TRUE(batch.finish(&error)) << error.toStdString();
+    EXPECT_FALSE(QFileInfo(link).isSymLink());
+    EXPECT_EQ(readFileBytes(link), QByteArray("new"));
+    EXPECT_EQ(readFileBytes(target), QByteArray("kept"));
+}
+
 // A batch moves only the syncing of the folders: every file is complete when written, and the batch reports a
 // folder it could not sync.
 TEST(FolderSyncBatch, FilesAreCompleteAtOnceAndEachFolderIsSyncedAtTheEnd) {
