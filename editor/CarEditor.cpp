@@ -110,16 +110,22 @@ Outcome CarEditor::exportBlock(const QString& path) {
 Outcome CarEditor::importBlock(const QString& path) {
     if (!hasRom_)
         return Outcome::nothingDone();
-    const std::int64_t position = currentBlockPosition();
-    auto before = std::make_unique<UndoCopy>();
-    before->position = position;
     auto block = std::make_unique<CarBlock>();
     QString error;
-    // The block is read from the ROM just before the change: it is what the undo copy must bring back.
-    if (!readRomBlock(romPath_, position, before->block, &error) || !readBlockFile(path, *block, &error) ||
-        !writeRomBlock(romPath_, position, *block, &error))
+    if (!readBlockFile(path, *block, &error))
         return Outcome::failed(error);
-    undo_ = *before;
+    return changeCurrentBlock([&block](CarBlock& inRom) { inRom = *block; });
+}
+
+// The block is read from the ROM inside the change, under the writers' lock: what it held just before is
+// what the undo copy must bring back.
+Outcome CarEditor::changeCurrentBlock(const std::function<void(CarBlock&)>& change) {
+    const std::int64_t position = currentBlockPosition();
+    std::vector<CarBlock> before;
+    QString error;
+    if (!changeRomBlocks(romPath_, {{position, change}}, &error, &before))
+        return Outcome::failed(error);
+    undo_ = UndoCopy{before.front(), position};
     return Outcome::done();
 }
 
@@ -190,21 +196,14 @@ Outcome CarEditor::writeSprites(const QString& path, int width, int height, Unma
         return refusal;
     }
 
-    const std::int64_t position = currentBlockPosition();
-    auto before = std::make_unique<UndoCopy>();
-    before->position = position;
-    if (!readRomBlock(romPath_, position, before->block, &error))
-        return Outcome::failed(error);
-    auto block = std::make_unique<CarBlock>(before->block);
-    if (width == spriteSide)
-        setBlockSprite(*block, sprite_, match.image.sprite(0, 0));
-    else
-        storeSheetInBlock(match.image, *block);
-    if (!writeRomBlock(romPath_, position, *block, &error))
-        return Outcome::failed(error);
-    undo_ = *before;
-
-    Outcome outcome = Outcome::done();
+    Outcome outcome = changeCurrentBlock([&](CarBlock& block) {
+        if (width == spriteSide)
+            setBlockSprite(block, sprite_, match.image.sprite(0, 0));
+        else
+            storeSheetInBlock(match.image, block);
+    });
+    if (!outcome.isDone())
+        return outcome;
     outcome.unmatchedPixels = match.unmatchedPixels;
     outcome.unmatchedColours = match.unmatchedColours;
     return outcome;

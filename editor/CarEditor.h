@@ -102,6 +102,9 @@ class CarEditor {
     // An output that is the ROM itself (through any name or link) would destroy it: refused before anything
     // is read or written.
     std::optional<Outcome> refuseOutputOverRom(const QString& path) const;
+    // Changes the current car's block as the ROM holds it now, in one ROM change; the block as it was becomes
+    // the undo copy once the change is written.
+    Outcome changeCurrentBlock(const std::function<void(CarBlock&)>& change);
     Outcome savePicture(const QString& path, const std::function<IndexedImage(const CarBlock&)>& picture);
     Outcome writeSprites(const QString& path, int width, int height, UnmatchedColours unmatched);
 
