@@ -436,6 +436,10 @@ bool replacementTarget(const QByteArray& path, const QString& shownName, QByteAr
         setError(error, QStringLiteral("%1 is not a regular file").arg(shownName));
         return false;
     }
+    // Replacing goes through the folder, which the user may write even where the file forbids it: the
+    // file's own permission decides, as it would for a write in place (and as cp does).
+    if (::access(target->constData(), W_OK) != 0)
+        return fail(error, QStringLiteral("Cannot write %1: %2"), shownName);
     *existing = st;
     return true;
 }

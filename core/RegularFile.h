@@ -79,7 +79,8 @@ class WritersLock {
 
 // Where a replacement of path has to go: path itself, or the file its symbolic links lead to, so that the
 // links stay (within a FolderSyncBatch the link itself is replaced). existing receives that file's status, or
-// nothing when there is no file yet. A path that exists but is no regular file is refused.
+// nothing when there is no file yet. A path that exists but is no regular file, or one the user may not
+// write, is refused.
 bool replacementTarget(const QByteArray& path, const QString& shownName, QByteArray* target,
                        std::optional<struct stat>* existing, QString* error);
 

@@ -92,6 +92,7 @@ void putBytes(QByteArray& rom, std::int64_t position, const char* bytes, qint64 
 bool changeRom(const QString& romPath, const RomChange& change, QString* error) {
     QByteArray target;
     std::optional<struct stat> existing;
+    // Refuses a ROM the user may not write, as a write in place would be refused.
     if (!replacementTarget(QFile::encodeName(romPath), romPath, &target, &existing, error))
         return false;
     // The ROM must exist (it is changed, never made): locking it fails otherwise.
@@ -102,13 +103,6 @@ bool changeRom(const QString& romPath, const RomChange& change, QString* error) 
     std::optional<QByteArray> rom = lock.readAll(maxRomFileSize, &status, error);
     if (!rom)
         return false;
-    // Replacing goes through the folder; a ROM the user may not write is still refused, as an in-place
-    // write would be.
-    if (::access(target.constData(), W_OK) != 0) {
-        if (error)
-            *error = QStringLiteral("Cannot write %1: %2").arg(romPath, systemMessage(errno));
-        return false;
-    }
     RomEdit edit = RomEdit::Refused;
     try {
         edit = change(*rom, error);

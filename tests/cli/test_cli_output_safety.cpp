@@ -3,7 +3,9 @@
 #include "CliFixture.h"
 #include <QDir>
 #include <QFile>
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -99,6 +101,45 @@ TEST_F(CliOutputSafety, ExportAllRefusesLinksInItsFolderAndWritesNothing) {
     EXPECT_FALSE(fileExists(path(QStringLiteral("missing.png"))));
     EXPECT_EQ(readFileBytes(notes), QByteArray("notes"));
     EXPECT_EQ(romBytes(), original_);
+}
+
+// Replacing a file goes through its folder, which is open to all here; the file's own permission decides,
+// as it does for cp and for a write in place. Run as an ordinary user: the superuser may write anything.
+TEST_F(CliOutputSafety, ReadOnlyFileIsNotReplaced) {
+    openToEveryone(folderPath());
+    const QString original = path(QStringLiteral("original.bin"));
+    writeFileBytes(original, QByteArray("keep me"));
+    ASSERT_EQ(::chmod(QFile::encodeName(original).constData(), 0444), 0);
+    const QString patch = path(QStringLiteral("hack.ips"));
+    writeFileBytes(patch, QByteArray("PATCH") + QByteArray("\x00\x00\x10\x00\x01\x2A", 6) + "EOF");
+    bool switched = true;
+    const auto asOrdinaryUser = [] {
+        constexpr uid_t nobody = 65534;
+        if (::geteuid() == 0 &&
+            (::setgroups(0, nullptr) != 0 || ::setgid(nobody) != 0 || ::setuid(nobody) != 0))
+            ::_exit(125);
+    };
+    const QStringList cases[] = {
+        {QStringLiteral("export-block"), rom_, QStringLiteral("1"), original},
+        {QStringLiteral("export-sheet"), rom_, QStringLiteral("1"), original},
+        {QStringLiteral("apply-patch"), rom_, patch, original},
+    };
+    for (const QStringList& arguments : cases) {
+        SCOPED_TRACE(arguments.join(QLatin1Char(' ')).toStdString());
+        const FolderContents before = folderContents(folderPath());
+        const CliRun result = run(arguments, asOrdinaryUser);
+        if (result.exitCode == 125) {
+            switched = false;
+            break;
+        }
+        EXPECT_EQ(result.exitCode, 1) << result.describe();
+        EXPECT_TRUE(result.err.contains(QStringLiteral("Cannot write %1: Permission denied").arg(original)))
+            << result.describe();
+        EXPECT_EQ(changedFiles(before, folderContents(folderPath())), QStringList());
+    }
+    if (!switched)
+        GTEST_SKIP() << "no ordinary user to run as";
+    EXPECT_EQ(readFileBytes(original), QByteArray("keep me"));
 }
 
 } // namespace

@@ -170,6 +170,25 @@ TEST(WriteWholeFile, RefusesWhatItCannotReplaceAndLeavesItAlone) {
     EXPECT_EQ(entriesOf(folder.path(".")), (QStringList{"dangling", "fifo", "folder"}));
 }
 
+// Replacing goes through the folder, which is open here; the file's own permission still decides, as for cp.
+TEST(WriteWholeFile, ReadOnlyFileIsNotReplaced) {
+    TestFolder folder;
+    openToEveryone(folder.path(QStringLiteral(".")));
+    const QString path = folder.path(QStringLiteral("original.bin"));
+    writeFileBytes(path, QByteArray("original"));
+    ASSERT_EQ(chmod(QFile::encodeName(path).constData(), 0444), 0);
+    const std::optional<bool> refused = holdsAsOrdinaryUser([&] {
+        QString error;
+        return !writeWholeFile(path, QByteArray("new"), &error) &&
+               error == "Cannot write " + path + ": Permission denied" &&
+               entriesOf(folder.path(QStringLiteral("."))) == QStringList{"original.bin"};
+    });
+    if (!refused)
+        GTEST_SKIP() << "no ordinary user to run as";
+    EXPECT_TRUE(*refused);
+    EXPECT_EQ(readFileBytes(path), QByteArray("original"));
+}
+
 TEST(ReadWholeFile, ReadsRegularFilesUpToTheirLimit) {
     TestFolder folder;
     const QString path = folder.path("file.bin");
