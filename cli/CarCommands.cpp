@@ -274,6 +274,8 @@ int exportAll(CommandContext& context) {
     return status;
 }
 
+// All or nothing: every sheet found is read first, and only when none is refused are they all written, in one
+// change of the ROM.
 int importAll(CommandContext& context) {
     int status = exitSuccess;
     const auto editor = openEditor(context, status);
@@ -284,8 +286,8 @@ int importAll(CommandContext& context) {
         context.message(QStringLiteral("%1: no such folder").arg(folder.path()));
         return exitFailure;
     }
+    std::vector<CarEditor::CarSheet> sheets;
     for (int car = 0; car < carSlotCount; ++car) {
-        editor->chooseCar(car);
         const QString base = slotBaseName(car);
         QStringList found;
         for (const char* extension : {".png", ".bmp"})
@@ -296,18 +298,26 @@ int importAll(CommandContext& context) {
             continue;
         }
         if (found.size() > 1) {
-            context.message(
-                QStringLiteral("skipped %1: both %1.png and %1.bmp are there; keep one").arg(base));
-            status = exitFailure;
-            continue;
+            context.message(QStringLiteral("%1: both %1.png and %1.bmp are there; keep one").arg(base));
+            context.message(QStringLiteral("import-all: no sheet was written"));
+            return exitFailure;
         }
-        if (report(context, editor->openSpriteSheet(found.first(), unmatchedPolicy(context)),
-                   found.first()) == exitSuccess)
-            context.message(QStringLiteral("wrote %1 into slot %2").arg(found.first()).arg(car + 1));
-        else
-            status = exitFailure;
+        sheets.push_back({car, found.first()});
     }
-    return status;
+    std::vector<Outcome> outcomes;
+    const Outcome written = editor->openSpriteSheets(sheets, unmatchedPolicy(context), &outcomes);
+    if (!written.isDone()) {
+        const QString what = outcomes.empty() || outcomes.back().isDone() ? QStringLiteral("import-all")
+                                                                          : sheets[outcomes.size() - 1].path;
+        report(context, written, what);
+        context.message(QStringLiteral("import-all: no sheet was written"));
+        return exitFailure;
+    }
+    for (std::size_t i = 0; i < sheets.size(); ++i) {
+        report(context, outcomes[i], sheets[i].path);
+        context.message(QStringLiteral("wrote %1 into slot %2").arg(sheets[i].path).arg(sheets[i].car + 1));
+    }
+    return exitSuccess;
 }
 
 int exportPalette(CommandContext& context) {

@@ -175,18 +175,17 @@ Outcome CarEditor::openSpriteSheet(const QString& path, UnmatchedColours unmatch
     return writeSprites(path, sheetWidth, sheetHeight, unmatched);
 }
 
-// Reads a sprite or sheet picture, matches its colours against the palette and writes its sprites over the
-// current block, as read from the ROM just now; that block becomes the undo copy once the write worked.
-Outcome CarEditor::writeSprites(const QString& path, int width, int height, UnmatchedColours unmatched) {
-    if (!hasRom_)
-        return Outcome::nothingDone();
+// Reads a sprite or sheet picture and matches its colours against the palette; the outcome that refuses it
+// (a damaged picture, the wrong size, unmatched colours when they refuse it) when it cannot be used.
+std::optional<Outcome> CarEditor::matchPicture(const QString& path, int width, int height,
+                                               UnmatchedColours unmatched, ColourMatch& match) const {
     QString error;
     const std::optional<QImage> picture = readPicture(path, &error);
     if (!picture)
         return Outcome::refused(error);
     if (picture->width() != width || picture->height() != height)
         return Outcome::wrongSize(QSize(width, height), picture->size());
-    const ColourMatch match = matchColours(*picture, palette());
+    match = matchColours(*picture, palette());
     if (match.unmatchedPixels > 0 && unmatched == UnmatchedColours::Refuse) {
         Outcome refusal = Outcome::refused(QString());
         refusal.unmatchedPixels = match.unmatchedPixels;
@@ -195,7 +194,17 @@ Outcome CarEditor::writeSprites(const QString& path, int width, int height, Unma
             QStringLiteral("%1: %2; nothing was written").arg(path, describeUnmatchedColours(refusal));
         return refusal;
     }
+    return std::nullopt;
+}
 
+// Reads a sprite or sheet picture, matches its colours against the palette and writes its sprites over the
+// current block, as read from the ROM just now; that block becomes the undo copy once the write worked.
+Outcome CarEditor::writeSprites(const QString& path, int width, int height, UnmatchedColours unmatched) {
+    if (!hasRom_)
+        return Outcome::nothingDone();
+    ColourMatch match;
+    if (std::optional<Outcome> refusal = matchPicture(path, width, height, unmatched, match))
+        return *refusal;
     Outcome outcome = changeCurrentBlock([&](CarBlock& block) {
         if (width == spriteSide)
             setBlockSprite(block, sprite_, match.image.sprite(0, 0));
@@ -207,6 +216,43 @@ Outcome CarEditor::writeSprites(const QString& path, int width, int height, Unma
     outcome.unmatchedPixels = match.unmatchedPixels;
     outcome.unmatchedColours = match.unmatchedColours;
     return outcome;
+}
+
+// Every sheet is read and matched before the ROM is touched; then all blocks go in one ROM change.
+Outcome CarEditor::openSpriteSheets(const std::vector<CarSheet>& sheets, UnmatchedColours unmatched,
+                                    std::vector<Outcome>* perSheet) {
+    if (!hasRom_)
+        return Outcome::nothingDone();
+    std::vector<ColourMatch> matches(sheets.size());
+    std::vector<Outcome> outcomes(sheets.size());
+    std::optional<Outcome> refusal;
+    for (std::size_t i = 0; i < sheets.size() && !refusal; ++i) {
+        refusal = matchPicture(sheets[i].path, sheetWidth, sheetHeight, unmatched, matches[i]);
+        if (refusal)
+            outcomes[i] = *refusal;
+        outcomes[i].unmatchedPixels = matches[i].unmatchedPixels;
+        outcomes[i].unmatchedColours = matches[i].unmatchedColours;
+    }
+    if (refusal)
+        outcomes.resize(std::size_t(std::find_if(outcomes.begin(), outcomes.end(),
+                                                 [](const Outcome& o) { return !o.isDone(); }) -
+                                    outcomes.begin()) +
+                        1);
+    if (perSheet)
+        *perSheet = outcomes;
+    if (refusal)
+        return *refusal;
+    std::vector<BlockChange> changes;
+    for (std::size_t i = 0; i < sheets.size(); ++i) {
+        const ColourMatch& match = matches[i];
+        changes.push_back({carBlockOffset(firstCarOffset_, std::clamp(sheets[i].car, 0, carSlotCount - 1)),
+                           [&match](CarBlock& block) { storeSheetInBlock(match.image, block); }});
+    }
+    QString error;
+    if (!changeRomBlocks(romPath_, changes, &error))
+        return Outcome::failed(error);
+    undo_.reset(); // one level of undo holds one block: it cannot bring back a batch
+    return Outcome::done();
 }
 
 Outcome CarEditor::savePalette(const QString& path) {

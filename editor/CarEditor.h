@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <vector>
 
 namespace vortigan {
 
@@ -76,6 +77,18 @@ class CarEditor {
     Outcome openSprite(const QString& path, UnmatchedColours unmatched = UnmatchedColours::BecomeColourZero);
     Outcome openSpriteSheet(const QString& path,
                             UnmatchedColours unmatched = UnmatchedColours::BecomeColourZero);
+    // A batch of sheets, each written over the block of its car slot (0..9, clamped) at the current offset,
+    // in one ROM change: all of them or none. Every sheet is read and matched first, as openSpriteSheet does;
+    // the first that is refused refuses the batch (its outcome is returned) and nothing is written. perSheet,
+    // when given, receives one outcome for each sheet read so far: its refusal, or the colours it left
+    // unmatched. The undo copy is forgotten once the batch is written: one level of undo holds one block.
+    struct CarSheet {
+        int car = 0;
+        QString path;
+    };
+    Outcome openSpriteSheets(const std::vector<CarSheet>& sheets,
+                             UnmatchedColours unmatched = UnmatchedColours::BecomeColourZero,
+                             std::vector<Outcome>* perSheet = nullptr);
     // Palettes go by extension: GIMP (.gpl), JASC (.pal), Adobe colour table (.act), the console's colour
     // words (.bin); anything else is a picture 16 x 1, one pixel a colour (.png indexed, otherwise BMP).
     Outcome savePalette(const QString& path);
@@ -106,6 +119,8 @@ class CarEditor {
     // the undo copy once the change is written.
     Outcome changeCurrentBlock(const std::function<void(CarBlock&)>& change);
     Outcome savePicture(const QString& path, const std::function<IndexedImage(const CarBlock&)>& picture);
+    std::optional<Outcome> matchPicture(const QString& path, int width, int height,
+                                        UnmatchedColours unmatched, ColourMatch& match) const;
     Outcome writeSprites(const QString& path, int width, int height, UnmatchedColours unmatched);
 
     bool hasRom_ = false;
