@@ -19,6 +19,8 @@ namespace {
 int report(const CommandContext& context, const Outcome& outcome, const QString& what) {
     switch (outcome.status) {
     case Outcome::Status::Done:
+        if (!outcome.warning.isEmpty())
+            context.message(QStringLiteral("%1: warning: %2").arg(what, outcome.warning));
         if (outcome.unmatchedPixels > 0)
             context.message(
                 QStringLiteral("%1: %2; they became colour 0").arg(what, describeUnmatchedColours(outcome)));

@@ -28,12 +28,16 @@ bool positionReachable(std::int64_t position, QString* error) {
 
 // Reads up to size bytes at position into out, which the caller has zeroed: what lies beyond the end of
 // the file stays zero.
-bool readBytesAt(const QString& path, std::int64_t position, char* out, qint64 size, QString* error) {
+bool readBytesAt(const QString& path, std::int64_t position, char* out, qint64 size, QString* error,
+                 qint64* fileSize = nullptr) {
     FileDescriptor file;
+    struct stat status {};
     qint64 count = 0;
-    if (!openRegularFile(QFile::encodeName(path), path, file, nullptr, error) ||
+    if (!openRegularFile(QFile::encodeName(path), path, file, &status, error) ||
         !readAt(file.get(), out, size, position, &count, path, error))
         return false;
+    if (fileSize)
+        *fileSize = status.st_size;
     if (!file.close()) {
         if (error)
             *error = QStringLiteral("Cannot read %1: %2").arg(path, systemMessage(errno));
@@ -44,10 +48,12 @@ bool readBytesAt(const QString& path, std::int64_t position, char* out, qint64 s
 
 } // namespace
 
-bool readRomBlock(const QString& romPath, std::int64_t position, CarBlock& block, QString* error) {
+bool readRomBlock(const QString& romPath, std::int64_t position, CarBlock& block, QString* error,
+                  qint64* romSize) {
     block.fill(0);
     return positionReachable(position, error) &&
-           readBytesAt(romPath, position, reinterpret_cast<char*>(block.data()), carBlockSize, error);
+           readBytesAt(romPath, position, reinterpret_cast<char*>(block.data()), carBlockSize, error,
+                       romSize);
 }
 
 bool readRomSprite(const QString& romPath, std::int64_t blockPosition, int sprite, std::uint8_t* out,

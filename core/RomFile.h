@@ -14,7 +14,9 @@ namespace vortigan {
 // Fills block with zeros, then reads up to one block from the ROM at position. A ROM that ends early leaves
 // the rest zero and is no failure; a ROM that does not open, a position that cannot be reached (negative or
 // beyond what a signed 32-bit offset holds) or a read error is.
-bool readRomBlock(const QString& romPath, std::int64_t position, CarBlock& block, QString* error = nullptr);
+// romSize, when given, receives the ROM's size, to tell how much of the block it holds.
+bool readRomBlock(const QString& romPath, std::int64_t position, CarBlock& block, QString* error = nullptr,
+                  qint64* romSize = nullptr);
 
 // The 1152 bytes of sprite 0..44 of the block at blockPosition, read as readRomBlock reads the whole block
 // (zeros where the ROM ends early), into out. What each animation tick needs, and no more.

@@ -71,6 +71,14 @@ Outcome CarEditor::changeOffset(const QString& text) {
     const std::optional<std::int32_t> offset = parseOffset(text, &error);
     if (!offset)
         return Outcome::refused(error);
+    // A change there would grow the ROM beyond what any command accepts.
+    const std::int64_t lastBlockEnd = carBlockOffset(std::max(*offset, 0), carSlotCount);
+    if (lastBlockEnd > maxRomFileSize)
+        return Outcome::refused(QStringLiteral("Offset %1 would place the last car's block at position %2, "
+                                               "beyond %3 bytes, the largest ROM this program writes")
+                                    .arg(*offset)
+                                    .arg(lastBlockEnd - carBlockSize)
+                                    .arg(maxRomFileSize));
     setFirstCarOffset(*offset);
     return Outcome::done();
 }
@@ -94,6 +102,31 @@ std::optional<Outcome> CarEditor::refuseOutputOverRom(const QString& path) const
         QStringLiteral("%1 is the same file as the ROM %2; nothing was written").arg(path, romPath_));
 }
 
+namespace {
+
+// What an export of the size bytes at position from a ROM of romSize bytes says about the part the ROM does
+// not hold: refused when it holds none of it, a warning when it holds only a part (the rest is zeros).
+std::optional<Outcome> checkInsideRom(const QString& romPath, std::int64_t position, qint64 size,
+                                      qint64 romSize, Outcome& done) {
+    if (position >= romSize)
+        return Outcome::refused(QStringLiteral("The block at position %1 lies past the end of %2 (%3 bytes); "
+                                               "nothing was written")
+                                    .arg(position)
+                                    .arg(romPath)
+                                    .arg(romSize));
+    if (position + size > romSize)
+        done.warning =
+            QStringLiteral("The block at position %1 runs past the end of %2 (%3 bytes): its last %4 "
+                           "bytes were written as zeros")
+                .arg(position)
+                .arg(romPath)
+                .arg(romSize)
+                .arg(position + size - romSize);
+    return std::nullopt;
+}
+
+} // namespace
+
 Outcome CarEditor::exportBlock(const QString& path) {
     if (!hasRom_)
         return Outcome::nothingDone();
@@ -101,10 +134,16 @@ Outcome CarEditor::exportBlock(const QString& path) {
         return *refusal;
     auto block = std::make_unique<CarBlock>();
     QString error;
-    if (!readRomBlock(romPath_, currentBlockPosition(), *block, &error) ||
-        !writeBlockFile(path, *block, &error))
+    qint64 romSize = 0;
+    if (!readRomBlock(romPath_, currentBlockPosition(), *block, &error, &romSize))
         return Outcome::failed(error);
-    return Outcome::done();
+    Outcome outcome = Outcome::done();
+    if (std::optional<Outcome> refusal =
+            checkInsideRom(romPath_, currentBlockPosition(), carBlockSize, romSize, outcome))
+        return *refusal;
+    if (!writeBlockFile(path, *block, &error))
+        return Outcome::failed(error);
+    return outcome;
 }
 
 Outcome CarEditor::importBlock(const QString& path) {
@@ -139,7 +178,7 @@ Outcome CarEditor::undoImport() {
 }
 
 Outcome CarEditor::saveSprite(const QString& path) {
-    return savePicture(path, [this](const CarBlock& block) {
+    return savePicture(path, {qint64(sprite_) * spriteBytes, spriteBytes}, [this](const CarBlock& block) {
         IndexedImage sprite(spriteSide, spriteSide);
         sprite.setSprite(0, 0, blockSprite(block, sprite_));
         return sprite;
@@ -147,12 +186,13 @@ Outcome CarEditor::saveSprite(const QString& path) {
 }
 
 Outcome CarEditor::saveSpriteSheet(const QString& path) {
-    return savePicture(path, [](const CarBlock& block) { return sheetOfBlock(block); });
+    return savePicture(path, {0, carBlockSize}, [](const CarBlock& block) { return sheetOfBlock(block); });
 }
 
 // Reads the current block from the ROM now and saves the picture made of it. A block that cannot be read
-// saves nothing: never a blank picture over the user's file.
-Outcome CarEditor::savePicture(const QString& path,
+// saves nothing: never a blank picture over the user's file; nor does one whose part shown (part: where in
+// the block, how many bytes) lies wholly past the end of the ROM.
+Outcome CarEditor::savePicture(const QString& path, std::pair<qint64, qint64> part,
                                const std::function<IndexedImage(const CarBlock&)>& picture) {
     if (!hasRom_)
         return Outcome::nothingDone();
@@ -160,11 +200,16 @@ Outcome CarEditor::savePicture(const QString& path,
         return *refusal;
     auto block = std::make_unique<CarBlock>();
     QString error;
-    if (!readRomBlock(romPath_, currentBlockPosition(), *block, &error))
+    qint64 romSize = 0;
+    if (!readRomBlock(romPath_, currentBlockPosition(), *block, &error, &romSize))
         return Outcome::failed(error);
+    Outcome outcome = Outcome::done();
+    if (std::optional<Outcome> refusal =
+            checkInsideRom(romPath_, currentBlockPosition() + part.first, part.second, romSize, outcome))
+        return *refusal;
     if (!writeIndexedPicture(picture(*block), palette(), path, &error))
         return Outcome::refused(error);
-    return Outcome::done();
+    return outcome;
 }
 
 Outcome CarEditor::openSprite(const QString& path, UnmatchedColours unmatched) {

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace vortigan {
@@ -44,7 +45,8 @@ class CarEditor {
     void chooseSprite(int spriteIndex);
     int sprite() const { return sprite_; }
     // The first car's block position, parsed as Change Offset takes it (see parseOffset); a negative number
-    // becomes 0. Something that is not a number is refused and changes nothing.
+    // becomes 0. Something that is not a number, or an offset that places a car's block beyond the largest
+    // ROM (maxRomFileSize), is refused and changes nothing.
     Outcome changeOffset(const QString& text);
     void setFirstCarOffset(std::int32_t offset); // negative becomes 0
     std::int32_t firstCarOffset() const { return firstCarOffset_; }
@@ -57,8 +59,10 @@ class CarEditor {
     Palette palette() const;
     const Palette& customPalette() const { return customPalette_; }
 
-    // Raw blocks. Export writes the current car's block to a file; import writes a file's first 51840 bytes
-    // (zero-padded) over it, keeping the block it replaces as the undo copy once the write has worked.
+    // Raw blocks. Export writes the current car's block to a file (refused when the block lies wholly past
+    // the end of the ROM; a warning when partly); import writes a file's first 51840 bytes (zero-padded) over
+    // it, keeping the block it replaces as the undo copy once the write has worked. Saving a sprite or a
+    // sheet checks the same way.
     Outcome exportBlock(const QString& path);
     Outcome importBlock(const QString& path);
     // Writes the undo copy back where it was taken; NothingDone when there is none. Can be repeated.
@@ -118,7 +122,8 @@ class CarEditor {
     // Changes the current car's block as the ROM holds it now, in one ROM change; the block as it was becomes
     // the undo copy once the change is written.
     Outcome changeCurrentBlock(const std::function<void(CarBlock&)>& change);
-    Outcome savePicture(const QString& path, const std::function<IndexedImage(const CarBlock&)>& picture);
+    Outcome savePicture(const QString& path, std::pair<qint64, qint64> part,
+                        const std::function<IndexedImage(const CarBlock&)>& picture);
     std::optional<Outcome> matchPicture(const QString& path, int width, int height,
                                         UnmatchedColours unmatched, ColourMatch& match) const;
     Outcome writeSprites(const QString& path, int width, int height, UnmatchedColours unmatched);

@@ -27,6 +27,9 @@ struct Outcome {
     // and those colours, distinct, in the order first met.
     std::int64_t unmatchedPixels = 0;
     std::vector<QRgb> unmatchedColours;
+    // Done, with something the user should know (an export that ran past the end of the ROM, a file written
+    // whose folder could not be synced): the whole message, empty when there is none.
+    QString warning;
 
     bool isDone() const { return status == Status::Done; }
 

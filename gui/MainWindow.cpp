@@ -494,7 +494,10 @@ void MainWindow::showSpriteNumber() {
 void MainWindow::report(const Outcome& outcome, WhenDone whenDone) {
     switch (outcome.status) {
     case Outcome::Status::Done:
-        if (whenDone == WhenDone::SayDone)
+        if (!outcome.warning.isEmpty())
+            showMessage(whenDone == WhenDone::SayDone ? doneMessage + QLatin1Char('\n') + outcome.warning
+                                                      : outcome.warning);
+        else if (whenDone == WhenDone::SayDone)
             showMessage(doneMessage);
         break;
     case Outcome::Status::NothingDone:

@@ -142,4 +142,37 @@ TEST_F(CliOutputSafety, ReadOnlyFileIsNotReplaced) {
     EXPECT_EQ(readFileBytes(original), QByteArray("keep me"));
 }
 
+// A change that would grow the ROM beyond the largest one any command reads is refused with the block's
+// position and the ROM's size; an export of a block outside the ROM says so instead of writing zeros.
+TEST_F(CliOutputSafety, BlocksOutsideTheRomAreNeitherGrownIntoNorExportedSilently) {
+    const QString block = path(QStringLiteral("block.bin"));
+    writeFileBytes(block, patternBytes(51840, 9));
+    const CliRun grown = runWritingNothing({QStringLiteral("import-block"), rom_, QStringLiteral("10"), block,
+                                            QStringLiteral("--offset"), QStringLiteral("2147000000")},
+                                           1);
+    EXPECT_EQ(grown.err,
+              QStringLiteral("vortigan-cars-cli: import-block failed: The block at position 2147466560 "
+                             "would make %1 (2097152 bytes) larger than 67108864 bytes, the largest ROM "
+                             "this program writes; nothing was written\n")
+                  .arg(rom_));
+
+    const QString out = path(QStringLiteral("out.bin"));
+    const CliRun outside = runWritingNothing({QStringLiteral("export-block"), rom_, QStringLiteral("1"), out,
+                                              QStringLiteral("--offset"), QString::number(romSize)},
+                                             1);
+    EXPECT_EQ(outside.err,
+              QStringLiteral("vortigan-cars-cli: The block at position 2097152 lies past the end of %1 "
+                             "(2097152 bytes); nothing was written\n")
+                  .arg(rom_));
+    const CliRun partly =
+        run({QStringLiteral("export-sheet"), rom_, QStringLiteral("1"), path(QStringLiteral("sheet.png")),
+             QStringLiteral("--offset"), QString::number(romSize - 1)});
+    EXPECT_EQ(partly.exitCode, 0) << partly.describe();
+    EXPECT_EQ(partly.err,
+              QStringLiteral("vortigan-cars-cli: export-sheet: warning: The block at position 2097151 runs "
+                             "past the end of %1 (2097152 bytes): its last 51839 bytes were written as "
+                             "zeros\n")
+                  .arg(rom_));
+}
+
 } // namespace
