@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
@@ -221,6 +222,10 @@ bool replaceThroughNamed(const Replacement& r, QString* error) {
 
 QString systemMessage(int errorNumber) {
     return QString::fromLocal8Bit(std::strerror(errorNumber));
+}
+
+void letWritesFailAtTheFileSizeLimit() {
+    ::signal(SIGXFSZ, SIG_IGN);
 }
 
 std::optional<FileIdentity> fileIdentity(const QByteArray& path) {

@@ -15,6 +15,10 @@ bool writeWholeFile(const QString& path, const QByteArray& bytes, QString* error
 // cannot be read, is larger, or is not a regular file.
 std::optional<QByteArray> readWholeFile(const QString& path, qint64 maxBytes, QString* error = nullptr);
 
+// Makes a write beyond the process's file-size limit fail with "File too large", as any other failed write,
+// instead of ending the process without a word. For main(), before anything is written.
+void letWritesFailAtTheFileSizeLimit();
+
 // Whether two paths name the same existing file (the same file on the same device), through any links and
 // names: an output that is one of the inputs would destroy it.
 bool isSameFile(const QString& first, const QString& second);

@@ -3,8 +3,10 @@
 #include "CliFixture.h"
 #include <QDir>
 #include <QFile>
+#include <csignal>
 #include <grp.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -173,6 +175,27 @@ TEST_F(CliOutputSafety, BlocksOutsideTheRomAreNeitherGrownIntoNorExportedSilentl
                              "past the end of %1 (2097152 bytes): its last 51839 bytes were written as "
                              "zeros\n")
                   .arg(rom_));
+}
+
+// A file-size limit (ulimit -f) makes the write fail with a message; the ROM stays as it was. The program is
+// started as a shell would start it: SIGXFSZ at its default, which would end it without a word.
+TEST_F(CliOutputSafety, FileSizeLimitIsReportedNotFatal) {
+    const QString block = path(QStringLiteral("block.bin"));
+    writeFileBytes(block, patternBytes(51840, 9));
+    const auto limited = [] {
+        ::signal(SIGXFSZ, SIG_DFL);
+        rlimit limit{};
+        ::getrlimit(RLIMIT_FSIZE, &limit);
+        limit.rlim_cur = 1024 * 1024; // below the 2 MiB ROM
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    };
+    const FolderContents before = folderContents(folderPath());
+    const CliRun result = run({QStringLiteral("import-block"), rom_, QStringLiteral("2"), block}, limited);
+    EXPECT_EQ(result.exitCode, 1) << result.describe();
+    EXPECT_TRUE(result.err.startsWith(QLatin1String("vortigan-cars-cli: import-block failed: ")) &&
+                result.err.contains(QLatin1String("File too large")))
+        << result.describe();
+    EXPECT_EQ(changedFiles(before, folderContents(folderPath())), QStringList());
 }
 
 } // namespace
