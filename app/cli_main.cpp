@@ -1,4 +1,5 @@
 #include "cli/CommandLine.h"
+#include "core/WholeFile.h"
 #include <QCoreApplication>
 #include <QTextStream>
 #include <cstdio>
@@ -6,6 +7,7 @@
 // The command line needs no display: a QCoreApplication, no platform plugin.
 int main(int argc, char* argv[]) {
     QCoreApplication application(argc, argv);
+    vortigan::letWritesFailAtTheFileSizeLimit();
     QCoreApplication::setApplicationName(QString::fromLatin1(vortigan::cli::programName));
     QCoreApplication::setApplicationVersion(QStringLiteral(VORTIGAN_VERSION));
     QTextStream out(stdout);

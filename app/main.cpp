@@ -1,3 +1,4 @@
+#include "core/WholeFile.h"
 #include "editor/CarEditor.h"
 #include "gui/MainWindow.h"
 #include "gui/ModalSeam.h"
@@ -31,6 +32,7 @@ int answer(const vortigan::WindowArguments& arguments) {
 } // namespace
 
 int main(int argc, char* argv[]) {
+    vortigan::letWritesFailAtTheFileSizeLimit();
     using Action = vortigan::WindowArguments::Action;
     // Answered before QApplication, which needs a display.
     const vortigan::WindowArguments early =

@@ -2,6 +2,7 @@
 // and runs the same operation.
 #include "cli/CommandContext.h"
 #include "cli/CommandEditor.h"
+#include "cli/OutputChecks.h"
 #include "core/RomChecksum.h"
 #include "core/RomFile.h"
 #include "core/WholeFile.h"
@@ -19,8 +20,8 @@ namespace {
 int report(const CommandContext& context, const Outcome& outcome, const QString& what) {
     switch (outcome.status) {
     case Outcome::Status::Done:
-        if (!outcome.notice.isEmpty())
-            context.message(outcome.notice);
+        if (!outcome.warning.isEmpty())
+            context.message(QStringLiteral("%1: warning: %2").arg(what, outcome.warning));
         if (outcome.unmatchedPixels > 0)
             context.message(
                 QStringLiteral("%1: %2; they became colour 0").arg(what, describeUnmatchedColours(outcome)));
@@ -110,6 +111,12 @@ std::optional<int> spriteFromArgument(const CommandContext& context, int index) 
     return sprite - 1;
 }
 
+// Whether the output named by argument index is the ROM or the palette file (after a message).
+bool outputOverwritesAnInput(const CommandContext& context, int index) {
+    return outputIsAnInput(context, context.arguments.value(index),
+                           {context.arguments.value(0), context.paletteFile});
+}
+
 UnmatchedColours unmatchedPolicy(const CommandContext& context) {
     return context.strict ? UnmatchedColours::Refuse : UnmatchedColours::BecomeColourZero;
 }
@@ -176,6 +183,8 @@ int runOnCar(CommandContext& context, bool withSprite, CarOperation operation, c
 }
 
 int exportBlock(CommandContext& context) {
+    if (outputOverwritesAnInput(context, 2))
+        return exitFailure;
     return runOnCar(
         context, false,
         [](CarEditor& editor, const QString& file, const CommandContext&) {
@@ -194,6 +203,8 @@ int importBlock(CommandContext& context) {
 }
 
 int exportSprite(CommandContext& context) {
+    if (outputOverwritesAnInput(context, 3))
+        return exitFailure;
     return runOnCar(
         context, true,
         [](CarEditor& editor, const QString& file, const CommandContext&) { return editor.saveSprite(file); },
@@ -201,6 +212,8 @@ int exportSprite(CommandContext& context) {
 }
 
 int exportSheet(CommandContext& context) {
+    if (outputOverwritesAnInput(context, 2))
+        return exitFailure;
     return runOnCar(
         context, false,
         [](CarEditor& editor, const QString& file, const CommandContext&) {
@@ -237,14 +250,29 @@ int exportAll(CommandContext& context) {
         context.message(QStringLiteral("%1: cannot create the folder").arg(folder.path()));
         return exitFailure;
     }
+    // The files are entries of DIR: a symbolic link planted there (by a checkout, say) would send a write
+    // anywhere, so one refuses the whole batch before anything is written, as does a name that is an input.
+    QStringList sheets, blocks;
+    for (int car = 0; car < carSlotCount; ++car) {
+        const QString base = folder.filePath(carSlotBaseName(car));
+        sheets << base + QLatin1Char('.') + context.format;
+        blocks << base + QStringLiteral(".bin");
+    }
+    for (const QString& target : sheets + blocks) {
+        if (QFileInfo(target).isSymLink()) {
+            context.message(QStringLiteral("%1 is a symbolic link; export-all writes no file through a link, "
+                                           "so nothing was written")
+                                .arg(target));
+            return exitFailure;
+        }
+        if (outputIsAnInput(context, target, {context.arguments.value(0), context.paletteFile}))
+            return exitFailure;
+    }
     FolderSyncBatch batch; // twenty files into one folder: the folder is synced once, at the end
     for (int car = 0; car < carSlotCount; ++car) {
         editor->chooseCar(car);
-        const QString base = folder.filePath(carSlotBaseName(car));
-        const QString sheet = base + QLatin1Char('.') + context.format;
-        const QString block = base + QStringLiteral(".bin");
-        if (report(context, editor->saveSpriteSheet(sheet), sheet) != exitSuccess ||
-            report(context, editor->exportBlock(block), block) != exitSuccess)
+        if (report(context, editor->saveSpriteSheet(sheets[car]), sheets[car]) != exitSuccess ||
+            report(context, editor->exportBlock(blocks[car]), blocks[car]) != exitSuccess)
             status = exitFailure;
     }
     QString error;
@@ -255,6 +283,8 @@ int exportAll(CommandContext& context) {
     return status;
 }
 
+// All or nothing: every sheet found is read first, and only when none is refused are they all written, in one
+// change of the ROM.
 int importAll(CommandContext& context) {
     int status = exitSuccess;
     const auto editor = openEditor(context, status);
@@ -265,8 +295,8 @@ int importAll(CommandContext& context) {
         context.message(QStringLiteral("%1: no such folder").arg(folder.path()));
         return exitFailure;
     }
+    std::vector<CarEditor::CarSheet> sheets;
     for (int car = 0; car < carSlotCount; ++car) {
-        editor->chooseCar(car);
         const QString base = carSlotBaseName(car);
         QStringList found;
         for (const char* extension : {".png", ".bmp"})
@@ -277,21 +307,31 @@ int importAll(CommandContext& context) {
             continue;
         }
         if (found.size() > 1) {
-            context.message(
-                QStringLiteral("skipped %1: both %1.png and %1.bmp are there; keep one").arg(base));
-            status = exitFailure;
-            continue;
+            context.message(QStringLiteral("%1: both %1.png and %1.bmp are there; keep one").arg(base));
+            context.message(QStringLiteral("import-all: no sheet was written"));
+            return exitFailure;
         }
-        if (report(context, editor->openSpriteSheet(found.first(), unmatchedPolicy(context)),
-                   found.first()) == exitSuccess)
-            context.message(QStringLiteral("wrote %1 into slot %2").arg(found.first()).arg(car + 1));
-        else
-            status = exitFailure;
+        sheets.push_back({car, found.first()});
     }
-    return status;
+    std::vector<Outcome> outcomes;
+    const Outcome written = editor->openSpriteSheets(sheets, unmatchedPolicy(context), &outcomes);
+    if (!written.isDone()) {
+        const QString what = outcomes.empty() || outcomes.back().isDone() ? QStringLiteral("import-all")
+                                                                          : sheets[outcomes.size() - 1].path;
+        report(context, written, what);
+        context.message(QStringLiteral("import-all: no sheet was written"));
+        return exitFailure;
+    }
+    for (std::size_t i = 0; i < sheets.size(); ++i) {
+        report(context, outcomes[i], sheets[i].path);
+        context.message(QStringLiteral("wrote %1 into slot %2").arg(sheets[i].path).arg(sheets[i].car + 1));
+    }
+    return exitSuccess;
 }
 
 int exportPalette(CommandContext& context) {
+    if (outputIsAnInput(context, context.arguments.value(0), {context.paletteFile}))
+        return exitFailure;
     int status = exitSuccess;
     const auto editor = openEditor(context, status, false);
     if (!editor)

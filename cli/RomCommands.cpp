@@ -1,6 +1,7 @@
 // The commands on whole ROM files: the header checksum, and patches to share a hack. They know nothing of
 // cars and work on any file.
 #include "cli/CommandContext.h"
+#include "cli/OutputChecks.h"
 #include "core/BpsPatch.h"
 #include "core/IpsPatch.h"
 #include "core/RomChecksum.h"
@@ -60,27 +61,36 @@ int checksum(CommandContext& context) {
     return exitSuccess;
 }
 
+// The checksum is worked out inside the ROM change, from the ROM as it is under the writers' lock: a change
+// another writer makes meanwhile is neither lost nor left out of the sum.
 int fixChecksum(CommandContext& context) {
     const QString path = context.arguments.value(0);
-    const std::optional<QByteArray> rom = readInput(context, path);
-    if (!rom)
-        return exitFailure;
+    quint16 checksum = 0;
     QString error;
-    const std::optional<quint16> computed = RomChecksum::compute(*rom, &error);
-    if (!computed) {
-        context.message(QStringLiteral("%1: %2").arg(path, error));
+    const bool fixed = changeRom(
+        path,
+        [&](QByteArray& rom, QString* reason) {
+            const std::optional<quint16> computed = RomChecksum::compute(rom, reason);
+            if (!computed) {
+                *reason = QStringLiteral("%1: %2").arg(path, *reason);
+                return RomEdit::Refused;
+            }
+            checksum = *computed;
+            // Built byte by byte: QByteArray{char, char} would be the (size, fill) constructor.
+            QByteArray word(2, Qt::Uninitialized);
+            word[0] = char(checksum >> 8);
+            word[1] = char(checksum & 0xFF);
+            if (rom.mid(RomChecksum::checksumOffset, 2) == word)
+                return RomEdit::Unchanged;
+            rom.replace(RomChecksum::checksumOffset, 2, word);
+            return RomEdit::Changed;
+        },
+        &error);
+    if (!fixed) {
+        context.message(error);
         return exitFailure;
     }
-    // Built byte by byte: QByteArray{char, char} would be the (size, fill) constructor.
-    QByteArray word(2, Qt::Uninitialized);
-    word[0] = char(*computed >> 8);
-    word[1] = char(*computed & 0xFF);
-    if (rom->mid(RomChecksum::checksumOffset, 2) != word &&
-        !writeRomBytes(path, RomChecksum::checksumOffset, word, &error)) {
-        context.message(QStringLiteral("cannot write %1: %2").arg(path, error));
-        return exitFailure;
-    }
-    context.out << "checksum: " << hexWord(*computed) << '\n';
+    context.out << "checksum: " << hexWord(checksum) << '\n';
     return exitSuccess;
 }
 
@@ -91,6 +101,8 @@ int makePatch(CommandContext& context) {
         context.message(QStringLiteral("%1: a patch is named .ips or .bps").arg(patchPath));
         return exitUsage;
     }
+    if (outputIsAnInput(context, patchPath, {context.arguments.value(0), context.arguments.value(1)}))
+        return exitFailure;
     const std::optional<QByteArray> original = readInput(context, context.arguments.value(0));
     if (!original)
         return exitFailure;
@@ -111,6 +123,8 @@ int makePatch(CommandContext& context) {
 int applyPatch(CommandContext& context) {
     const QString patchPath = context.arguments.value(1);
     const PatchFormat format = patchFormatFor(patchPath);
+    if (outputIsAnInput(context, context.arguments.value(2), {context.arguments.value(0), patchPath}))
+        return exitFailure;
     const std::optional<QByteArray> source = readInput(context, context.arguments.value(0));
     if (!source)
         return exitFailure;

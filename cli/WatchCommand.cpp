@@ -1,6 +1,6 @@
 // watch: imports each sheet of a folder into the ROM whenever a paint program has saved it, until stopped.
-#include "cli/CommandEditor.h"
 #include "cli/CommandContext.h"
+#include "cli/CommandEditor.h"
 #include "cli/SheetWatcher.h"
 #include "core/StopSignals.h"
 #include "editor/CarSlots.h"

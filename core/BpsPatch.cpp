@@ -1,5 +1,6 @@
 #include "core/BpsPatch.h"
 #include "core/ByteComparison.h"
+#include "core/RomFile.h"
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -13,8 +14,9 @@ const char magic[] = "BPS1";
 constexpr qsizetype magicSize = 4;
 constexpr qsizetype footerSize = 12;
 
-// Far beyond any cartridge image; it keeps a patch that declares an absurd size from allocating it.
-constexpr quint64 largestFile = quint64(1) << 30;
+// The largest file any command reads: a patch that declares a larger target is refused before anything is
+// allocated for it, however few bytes it has.
+constexpr quint64 largestFile = quint64(maxRomFileSize);
 
 enum Action { SourceRead = 0, TargetRead = 1, SourceCopy = 2, TargetCopy = 3 };
 
@@ -326,8 +328,11 @@ std::optional<QByteArray> apply(const QByteArray& source, const QByteArray& patc
     if (crcOf(source) != littleEndian32(bytes + footer))
         return refuse(QStringLiteral("the patch was made for another file (CRC-32 of the source differs)"));
     if (targetSize > largestFile)
-        return refuse(QStringLiteral("the patch makes a file of %1 bytes, more than this program handles")
-                          .arg(targetSize));
+        return refuse(
+            QStringLiteral("the patch makes a file of %1 bytes, more than the %2 bytes this program "
+                           "handles")
+                .arg(targetSize)
+                .arg(largestFile));
     if (metadataSize > quint64(in.remaining()))
         return damaged(QStringLiteral("its metadata runs past its end"));
     in.take(qsizetype(metadataSize));

@@ -104,9 +104,10 @@ struct Unmatched {
     }
 };
 
-// Takes each pixel's index as it is. Pixels of a transparent entry become colour 0; indices of 16 or more
-// match nothing and are reported in their table colour, snapped.
-void takeIndices(const QImage& picture, ColourMatch& match) {
+// Takes each pixel's index as it is. Pixels of a transparent entry become colour 0; an index of 16 or more
+// (paint programs keep 256-entry tables) is matched by its table colour, snapped, like a pixel of a
+// true-colour picture, and reported only when no palette entry holds that colour.
+void takeIndices(const QImage& picture, const Palette& palette, ColourMatch& match) {
     Unmatched unmatched{match};
     const QVector<QRgb> table = picture.colorTable();
     for (int y = 0; y < picture.height(); ++y) {
@@ -121,8 +122,10 @@ void takeIndices(const QImage& picture, ColourMatch& match) {
             } else if (index < paletteSize) {
                 out[x] = static_cast<std::uint8_t>(index);
             } else {
-                out[x] = 0;
-                unmatched.add(toMdColour(colour));
+                const int byColour = palette.indexOf(snapToMd(colour));
+                out[x] = static_cast<std::uint8_t>(std::max(byColour, 0));
+                if (byColour < 0)
+                    unmatched.add(toMdColour(colour));
             }
         }
     }
@@ -183,7 +186,7 @@ ColourMatch matchColours(const QImage& picture, const Palette& palette) {
         return match;
     match.image = IndexedImage(picture.width(), picture.height());
     if (carriesPalette(picture, palette))
-        takeIndices(picture, match);
+        takeIndices(picture, palette, match);
     else
         matchEachColour(picture, palette, match);
     return match;

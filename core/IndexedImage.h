@@ -41,8 +41,8 @@ class IndexedImage {
 
 // A picture turned into palette indices. A pixel whose alpha is 0 becomes index 0 and counts as matched.
 // An indexed picture whose first 16 colour-table entries, snapped to the console's colours, are the palette
-// in order keeps its indices as they are (an index of 16 or more matches nothing; a transparent entry 0
-// matches whatever its colour). Any other picture has
+// in order keeps its indices as they are (an index of 16 or more is matched by its colour, as below; a
+// transparent entry 0 matches whatever its colour). Any other picture has
 // each pixel's colour snapped and looked up in the palette (the lowest index holding it). What matches
 // nothing becomes index 0 and is counted.
 struct ColourMatch {

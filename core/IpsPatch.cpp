@@ -190,6 +190,10 @@ void growTo(QByteArray& target, qsizetype size) {
 } // namespace
 
 std::optional<QByteArray> make(const QByteArray& original, const QByteArray& modified, QString* error) {
+    if (modified.isEmpty() && !original.isEmpty()) {
+        setError(error, QStringLiteral("the modified file is empty, and a patch never truncates to nothing"));
+        return std::nullopt;
+    }
     QByteArray patch;
     if (!Encoder(original, modified).encode(patch, error))
         return std::nullopt;
@@ -242,6 +246,11 @@ std::optional<QByteArray> apply(const QByteArray& source, const QByteArray& patc
     }
     if (in.remaining() == 3) {
         const qsizetype truncatedSize = in.bigEndian(3);
+        if (truncatedSize == 0) {
+            // An empty result is no ROM; what gives one is a damaged patch, not a hack.
+            setError(error, QStringLiteral("the patch is damaged (it truncates the file to nothing)"));
+            return std::nullopt;
+        }
         if (truncatedSize < target.size())
             target.truncate(truncatedSize);
     } else if (in.remaining() != 0) {

@@ -10,13 +10,14 @@
 namespace vortigan::IpsPatch {
 
 // The patch that turns original into modified. Records only reach offsets below 16 MiB, so a file with
-// changes further on, or a shortened file of 16 MiB or more, is refused.
+// changes further on, or a shortened file of 16 MiB or more, is refused; so is an empty modified file, which
+// apply refuses.
 std::optional<QByteArray> make(const QByteArray& original, const QByteArray& modified,
                                QString* error = nullptr);
 
 // The file the patch makes of source. A patch without its "PATCH" header, with a record cut short, without
-// its "EOF" marker or with stray bytes after it is refused. IPS carries no checksums, so a patch applied to
-// the wrong file cannot be told apart.
+// its "EOF" marker or with stray bytes after it is refused, and so is one that truncates the file to nothing.
+// IPS carries no checksums, so a patch applied to the wrong file cannot be told apart.
 std::optional<QByteArray> apply(const QByteArray& source, const QByteArray& patch, QString* error = nullptr);
 
 } // namespace vortigan::IpsPatch

@@ -390,6 +390,42 @@ Refusal cutPngToTopRows(QByteArray& data, qint64 pixelCount) {
     return std::nullopt;
 }
 
+// libpng only warns about a pixel whose index lies beyond the PNG's own palette (PLTE), and Qt then sets it
+// to 0, so the damage no longer shows once decoded. Before Qt reads the file its palette is padded (black) to
+// every index its bit depth can hold, and after decoding the picture's colour table is cut back to the
+// file's own (restorePngPalette), so that checkPaletteIndices refuses such a pixel as it does in a BMP.
+// Returns the file's own number of palette entries when it padded them; a PLTE chunk whose checksum does not
+// match is left for libpng to refuse.
+std::optional<int> padPngPalette(QByteArray& data) {
+    PngChunk header;
+    if (!data.startsWith(pngSignature) || !pngChunkAt(data, 8, header) || header.type != "IHDR" ||
+        header.length != 13)
+        return std::nullopt;
+    const int bitDepth = quint8(data[24]), colourType = quint8(data[25]);
+    if (colourType != 3 || (bitDepth != 1 && bitDepth != 2 && bitDepth != 4 && bitDepth != 8))
+        return std::nullopt;
+    PngChunk chunk;
+    for (qint64 at = header.end(); pngChunkAt(data, at, chunk) && chunk.type != "IDAT"; at = chunk.end()) {
+        if (chunk.type != "PLTE")
+            continue;
+        const int entries = int(chunk.length / 3);
+        const int indices = 1 << bitDepth;
+        if (chunk.length % 3 != 0 || entries < 1 || entries >= indices || !pngChecksumMatches(data, chunk))
+            return std::nullopt;
+        QByteArray body = data.mid(chunk.at + 8, chunk.length);
+        body.append(QByteArray(3 * (indices - entries), '\0'));
+        data.replace(chunk.at, chunk.end() - chunk.at, pngChunk("PLTE", body));
+        return entries;
+    }
+    return std::nullopt;
+}
+
+void restorePngPalette(QImage& image, std::optional<int> entries) {
+    if (entries && (image.format() == QImage::Format_Indexed8 || image.format() == QImage::Format_Mono) &&
+        image.colorCount() > *entries)
+        image.setColorCount(*entries);
+}
+
 // The reader's allocation limit holds for the whole process; a lower one set elsewhere is kept.
 void limitAllocations() {
     const int current = QImageReader::allocationLimit();
@@ -431,6 +467,7 @@ std::optional<QImage> decodePicture(const QString& fileName, std::optional<qint6
         return refuse(reason);
     if (const Refusal refusal = checkBmpData(*data))
         return refuse(*refusal);
+    const std::optional<int> pngPaletteEntries = padPngPalette(*data);
 
     limitAllocations();
     QBuffer buffer;
@@ -467,6 +504,7 @@ std::optional<QImage> decodePicture(const QString& fileName, std::optional<qint6
     QImage image = reader->read();
     if (image.isNull())
         return refuse(reader->errorString());
+    restorePngPalette(image, pngPaletteEntries);
     if (const Refusal refusal = checkPaletteIndices(image))
         return refuse(*refusal);
     if (firstPixels) {

@@ -4,12 +4,16 @@
 #include <QRandomGenerator>
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <limits>
 #include <new>
+#include <sys/file.h>
+#include <thread>
 #include <unistd.h>
 
 namespace vortigan {
@@ -220,6 +224,17 @@ QString systemMessage(int errorNumber) {
     return QString::fromLocal8Bit(std::strerror(errorNumber));
 }
 
+void letWritesFailAtTheFileSizeLimit() {
+    ::signal(SIGXFSZ, SIG_IGN);
+}
+
+std::optional<FileIdentity> fileIdentity(const QByteArray& path) {
+    struct stat status {};
+    if (path.isEmpty() || ::stat(path.constData(), &status) != 0)
+        return std::nullopt;
+    return FileIdentity{quint64(status.st_dev), quint64(status.st_ino)};
+}
+
 FileDescriptor::~FileDescriptor() {
     if (fd_ >= 0)
         ::close(fd_); // only reached on paths that already report a failure
@@ -278,12 +293,11 @@ bool readAt(int fd, char* buffer, qint64 size, qint64 offset, qint64* count, con
     return true;
 }
 
-std::optional<QByteArray> readRegularFile(const QByteArray& path, const QString& shownName, qint64 maxBytes,
-                                          struct stat* status, QString* error) {
-    FileDescriptor file;
-    struct stat st {};
-    if (!openRegularFile(path, shownName, file, &st, error))
-        return std::nullopt;
+namespace {
+
+// The whole content of the open regular file whose status is st, from where it stands (its start).
+std::optional<QByteArray> readOpenFile(FileDescriptor& file, const struct stat& st, const QString& shownName,
+                                       qint64 maxBytes, QString* error) {
     maxBytes = std::clamp<qint64>(maxBytes, 0, std::numeric_limits<qsizetype>::max() / 4);
     auto tooLarge = [&] {
         setError(error, QStringLiteral("%1 is larger than %2 bytes").arg(shownName).arg(maxBytes));
@@ -322,11 +336,79 @@ std::optional<QByteArray> readRegularFile(const QByteArray& path, const QString&
     if (total > maxBytes)
         return tooLarge();
     data.truncate(total);
+    return data;
+}
+
+} // namespace
+
+std::optional<QByteArray> readRegularFile(const QByteArray& path, const QString& shownName, qint64 maxBytes,
+                                          struct stat* status, QString* error) {
+    FileDescriptor file;
+    struct stat st {};
+    if (!openRegularFile(path, shownName, file, &st, error))
+        return std::nullopt;
+    std::optional<QByteArray> data = readOpenFile(file, st, shownName, maxBytes, error);
+    if (!data)
+        return std::nullopt;
     if (!file.close()) {
         fail(error, QStringLiteral("Cannot read %1: %2"), shownName);
         return std::nullopt;
     }
     if (status)
+        *status = st;
+    return data;
+}
+
+bool WritersLock::lock(const QByteArray& path, const QString& shownName, int waitMilliseconds,
+                       QString* error) {
+    shownName_ = shownName;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMilliseconds);
+    auto pause = std::chrono::milliseconds(1);
+    for (;;) {
+        struct stat locked {};
+        if (!openRegularFile(path, shownName, file_, &locked, error))
+            return false;
+        for (;;) {
+            if (::flock(file_.get(), LOCK_EX | LOCK_NB) == 0)
+                break;
+            if (errno == EINTR)
+                continue;
+            // A file system that cannot lock at all leaves writers as unguarded as before; it does not stop
+            // the change.
+            if (errno == ENOLCK || errno == EOPNOTSUPP || errno == EINVAL)
+                return true;
+            if (errno != EWOULDBLOCK)
+                return fail(error, QStringLiteral("Cannot lock %1: %2"), shownName);
+            if (std::chrono::steady_clock::now() >= deadline) {
+                setError(error,
+                         QStringLiteral("%1 is being changed by another program; it was still busy after "
+                                        "%2 seconds, so nothing was written")
+                             .arg(shownName)
+                             .arg(waitMilliseconds / 1000.0));
+                return false;
+            }
+            std::this_thread::sleep_for(pause);
+            pause = std::min(pause * 2, std::chrono::milliseconds(50));
+        }
+        // The lock counts only when path still names the file locked: a writer that held it before replaced
+        // that file by a new one.
+        struct stat now {};
+        if (::stat(path.constData(), &now) != 0)
+            return fail(error, QStringLiteral("Cannot open %1: %2"), shownName);
+        if (now.st_dev == locked.st_dev && now.st_ino == locked.st_ino)
+            return true;
+        file_.reset(-1);
+    }
+}
+
+std::optional<QByteArray> WritersLock::readAll(qint64 maxBytes, struct stat* status, QString* error) {
+    struct stat st {};
+    if (::fstat(file_.get(), &st) != 0) {
+        fail(error, QStringLiteral("Cannot read %1: %2"), shownName_);
+        return std::nullopt;
+    }
+    std::optional<QByteArray> data = readOpenFile(file_, st, shownName_, maxBytes, error);
+    if (data && status)
         *status = st;
     return data;
 }
@@ -342,6 +424,10 @@ bool replacementTarget(const QByteArray& path, const QString& shownName, QByteAr
         return true;
     }
     *target = path;
+    if (S_ISLNK(st.st_mode) && FolderSyncBatch::isActive()) {
+        existing->reset(); // the link itself makes way for a new file
+        return true;
+    }
     if (S_ISLNK(st.st_mode)) {
         char* resolved = ::realpath(path.constData(), nullptr);
         if (!resolved)
@@ -355,6 +441,10 @@ bool replacementTarget(const QByteArray& path, const QString& shownName, QByteAr
         setError(error, QStringLiteral("%1 is not a regular file").arg(shownName));
         return false;
     }
+    // Replacing goes through the folder, which the user may write even where the file forbids it: the
+    // file's own permission decides, as it would for a write in place (and as cp does).
+    if (::access(target->constData(), W_OK) != 0)
+        return fail(error, QStringLiteral("Cannot write %1: %2"), shownName);
     *existing = st;
     return true;
 }
@@ -415,6 +505,10 @@ bool FolderSyncBatch::defer(const QByteArray& folderPath) {
     if (!currentBatch->folders_.contains(folderPath))
         currentBatch->folders_.append(folderPath);
     return true;
+}
+
+bool FolderSyncBatch::isActive() {
+    return currentBatch != nullptr;
 }
 
 bool FolderSyncBatch::finish(QString* error) {

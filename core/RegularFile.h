@@ -13,6 +13,19 @@ namespace vortigan {
 // The system's words for errno value errorNumber.
 QString systemMessage(int errorNumber);
 
+// Which file a path names, through any symbolic links: two paths with the same identity name the same file,
+// whatever names and links lead to it.
+struct FileIdentity {
+    quint64 device = 0;
+    quint64 inode = 0;
+    bool operator==(const FileIdentity& other) const {
+        return device == other.device && inode == other.inode;
+    }
+};
+
+// The identity of the file at path, or nothing when there is none (or it cannot be looked at).
+std::optional<FileIdentity> fileIdentity(const QByteArray& path);
+
 // A file descriptor closed when it goes out of scope. close() reports a close that failed.
 class FileDescriptor {
   public:
@@ -46,9 +59,28 @@ bool readAt(int fd, char* buffer, qint64 size, qint64 offset, qint64* count, con
 std::optional<QByteArray> readRegularFile(const QByteArray& path, const QString& shownName, qint64 maxBytes,
                                           struct stat* status, QString* error);
 
+// The writers' lock of a file that is changed by replacing it whole: an exclusive advisory lock on the file,
+// held from reading it to replacing it, so that a second writer waits and then reads what the first wrote
+// instead of writing back a copy it read before. Closing the file (when this goes) lets the lock go.
+class WritersLock {
+  public:
+    // Opens the regular file at path and locks it, waiting at most waitMilliseconds while another writer
+    // holds it. A writer that replaced the file meanwhile left its lock on a file that path no longer names:
+    // the file path names now is locked instead. False, with the reason in error, when the file cannot be
+    // opened or locked, or the wait runs out (the message then names the file).
+    bool lock(const QByteArray& path, const QString& shownName, int waitMilliseconds, QString* error);
+    // The whole content of the locked file, refused when larger than maxBytes; status receives its fstat.
+    std::optional<QByteArray> readAll(qint64 maxBytes, struct stat* status, QString* error);
+
+  private:
+    FileDescriptor file_;
+    QString shownName_;
+};
+
 // Where a replacement of path has to go: path itself, or the file its symbolic links lead to, so that the
-// links stay. existing receives that file's status, or nothing when there is no file yet. A path that
-// exists but is no regular file is refused.
+// links stay (within a FolderSyncBatch the link itself is replaced). existing receives that file's status, or
+// nothing when there is no file yet. A path that exists but is no regular file, or one the user may not
+// write, is refused.
 bool replacementTarget(const QByteArray& path, const QString& shownName, QByteArray* target,
                        std::optional<struct stat>* existing, QString* error);
 

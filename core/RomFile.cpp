@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <new>
 #include <unistd.h>
 
@@ -14,8 +15,6 @@ namespace vortigan {
 namespace {
 
 constexpr std::int64_t largestPosition = std::numeric_limits<std::int32_t>::max();
-// The largest ROM this program could have made itself: a block at the largest position.
-constexpr qint64 largestRom = largestPosition + carBlockSize;
 
 bool positionReachable(std::int64_t position, QString* error) {
     if (position >= 0 && position <= largestPosition)
@@ -29,12 +28,16 @@ bool positionReachable(std::int64_t position, QString* error) {
 
 // Reads up to size bytes at position into out, which the caller has zeroed: what lies beyond the end of
 // the file stays zero.
-bool readBytesAt(const QString& path, std::int64_t position, char* out, qint64 size, QString* error) {
+bool readBytesAt(const QString& path, std::int64_t position, char* out, qint64 size, QString* error,
+                 qint64* fileSize = nullptr) {
     FileDescriptor file;
+    struct stat status {};
     qint64 count = 0;
-    if (!openRegularFile(QFile::encodeName(path), path, file, nullptr, error) ||
+    if (!openRegularFile(QFile::encodeName(path), path, file, &status, error) ||
         !readAt(file.get(), out, size, position, &count, path, error))
         return false;
+    if (fileSize)
+        *fileSize = status.st_size;
     if (!file.close()) {
         if (error)
             *error = QStringLiteral("Cannot read %1: %2").arg(path, systemMessage(errno));
@@ -45,10 +48,12 @@ bool readBytesAt(const QString& path, std::int64_t position, char* out, qint64 s
 
 } // namespace
 
-bool readRomBlock(const QString& romPath, std::int64_t position, CarBlock& block, QString* error) {
+bool readRomBlock(const QString& romPath, std::int64_t position, CarBlock& block, QString* error,
+                  qint64* romSize) {
     block.fill(0);
     return positionReachable(position, error) &&
-           readBytesAt(romPath, position, reinterpret_cast<char*>(block.data()), carBlockSize, error);
+           readBytesAt(romPath, position, reinterpret_cast<char*>(block.data()), carBlockSize, error,
+                       romSize);
 }
 
 bool readRomSprite(const QString& romPath, std::int64_t blockPosition, int sprite, std::uint8_t* out,
@@ -78,44 +83,125 @@ std::optional<QByteArray> readRomBytes(const QString& romPath, std::int64_t posi
     return bytes;
 }
 
+namespace {
+
+// Refuses a write of size bytes at position that would make the ROM (size romSize) larger than any ROM.
+bool withinLargestRom(const QString& romPath, const char* what, std::int64_t position, qint64 size,
+                      qint64 romSize, QString* error) {
+    if (position + size <= maxRomFileSize)
+        return true;
+    if (error)
+        *error = QStringLiteral("The %1 at position %2 would make %3 (%4 bytes) larger than %5 bytes, the "
+                                "largest ROM this program writes; nothing was written")
+                     .arg(QLatin1String(what))
+                     .arg(position)
+                     .arg(romPath)
+                     .arg(romSize)
+                     .arg(maxRomFileSize);
+    return false;
+}
+
+// Writes size bytes at position into rom, lengthening it with zeros when they reach past its end.
+void putBytes(QByteArray& rom, std::int64_t position, const char* bytes, qint64 size) {
+    const qint64 end = position + size;
+    if (rom.size() < end)
+        rom.append(end - rom.size(), '\0');
+    std::memcpy(rom.data() + position, bytes, std::size_t(size));
+}
+
+} // namespace
+
 // The ROM is written whole beside itself and renamed over the old one, so that whatever stops the write
-// (a full disk, a file-size limit, a crash) leaves the ROM as it was, never half changed.
-bool writeRomBytes(const QString& romPath, std::int64_t position, const QByteArray& bytes, QString* error) {
-    if (!positionReachable(position, error))
-        return false;
+// (a full disk, a file-size limit, a crash) leaves the ROM as it was, never half changed; the writers' lock
+// keeps two changes from reading the same old ROM.
+bool changeRom(const QString& romPath, const RomChange& change, QString* error) {
     QByteArray target;
     std::optional<struct stat> existing;
+    // Refuses a ROM the user may not write, as a write in place would be refused.
     if (!replacementTarget(QFile::encodeName(romPath), romPath, &target, &existing, error))
         return false;
-    // The ROM must exist (it is changed, never made): reading it fails otherwise.
+    // The ROM must exist (it is changed, never made): locking it fails otherwise.
+    WritersLock lock;
+    if (!lock.lock(target, romPath, romLockWaitMilliseconds, error))
+        return false;
     struct stat status {};
-    std::optional<QByteArray> rom = readRegularFile(target, romPath, largestRom, &status, error);
+    std::optional<QByteArray> rom = lock.readAll(maxRomFileSize, &status, error);
     if (!rom)
         return false;
-    // Replacing goes through the folder; a ROM the user may not write is still refused, as an in-place
-    // write would be.
-    if (::access(target.constData(), W_OK) != 0) {
-        if (error)
-            *error = QStringLiteral("Cannot write %1: %2").arg(romPath, systemMessage(errno));
-        return false;
-    }
+    RomEdit edit = RomEdit::Refused;
     try {
-        const qint64 end = position + bytes.size();
-        if (rom->size() < end)
-            rom->append(end - rom->size(), '\0'); // bytes past the end lengthen the ROM, the gap zero
-        std::memcpy(rom->data() + position, bytes.constData(), std::size_t(bytes.size()));
+        edit = change(*rom, error);
     } catch (const std::bad_alloc&) {
         if (error)
             *error = QStringLiteral("Not enough memory to change %1").arg(romPath);
         return false;
     }
+    if (edit == RomEdit::Refused)
+        return false;
+    if (edit == RomEdit::Unchanged)
+        return true;
+    if (rom->size() > maxRomFileSize) {
+        if (error)
+            *error = QStringLiteral("The change would make %1 larger than %2 bytes, the largest ROM this "
+                                    "program writes; nothing was written")
+                         .arg(romPath)
+                         .arg(maxRomFileSize);
+        return false;
+    }
     return replaceRegularFile(target, romPath, *rom, status, error);
 }
 
+bool changeRomBlocks(const QString& romPath, const std::vector<BlockChange>& changes, QString* error,
+                     std::vector<CarBlock>* previous) {
+    for (const BlockChange& block : changes)
+        if (!positionReachable(block.position, error))
+            return false;
+    std::vector<CarBlock> before(changes.size());
+    const bool changed = changeRom(
+        romPath,
+        [&](QByteArray& rom, QString* reason) {
+            for (std::size_t i = 0; i < changes.size(); ++i) {
+                const std::int64_t position = changes[i].position;
+                if (!withinLargestRom(romPath, "block", position, carBlockSize, rom.size(), reason))
+                    return RomEdit::Refused;
+                CarBlock& block = before[i];
+                block.fill(0);
+                if (position < rom.size())
+                    std::memcpy(block.data(), rom.constData() + position,
+                                std::size_t(std::min<qint64>(carBlockSize, rom.size() - position)));
+                auto edited = std::make_unique<CarBlock>(block);
+                changes[i].change(*edited);
+                putBytes(rom, position, reinterpret_cast<const char*>(edited->data()), carBlockSize);
+            }
+            return RomEdit::Changed;
+        },
+        error);
+    if (changed && previous)
+        *previous = std::move(before);
+    return changed;
+}
+
 bool writeRomBlock(const QString& romPath, std::int64_t position, const CarBlock& block, QString* error) {
-    return writeRomBytes(romPath, position,
-                         QByteArray::fromRawData(reinterpret_cast<const char*>(block.data()), carBlockSize),
-                         error);
+    return changeRomBlocks(romPath, {{position, [&block](CarBlock& out) { out = block; }}}, error);
+}
+
+bool writeRomBytes(const QString& romPath, std::int64_t position, const QByteArray& bytes, QString* error,
+                   QByteArray* previous) {
+    if (!positionReachable(position, error))
+        return false;
+    return changeRom(
+        romPath,
+        [&](QByteArray& rom, QString* reason) {
+            if (!withinLargestRom(romPath, "bytes", position, bytes.size(), rom.size(), reason))
+                return RomEdit::Refused;
+            if (previous) {
+                *previous = rom.mid(position, bytes.size());
+                previous->append(bytes.size() - previous->size(), '\0'); // zeros past the end, as read
+            }
+            putBytes(rom, position, bytes.constData(), bytes.size());
+            return RomEdit::Changed;
+        },
+        error);
 }
 
 bool readBlockFile(const QString& path, CarBlock& block, QString* error) {

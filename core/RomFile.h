@@ -3,7 +3,9 @@
 #include <QByteArray>
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <optional>
+#include <vector>
 
 namespace vortigan {
 
@@ -13,7 +15,9 @@ namespace vortigan {
 // Fills block with zeros, then reads up to one block from the ROM at position. A ROM that ends early leaves
 // the rest zero and is no failure; a ROM that does not open, a position that cannot be reached (negative or
 // beyond what a signed 32-bit offset holds) or a read error is.
-bool readRomBlock(const QString& romPath, std::int64_t position, CarBlock& block, QString* error = nullptr);
+// romSize, when given, receives the ROM's size, to tell how much of the block it holds.
+bool readRomBlock(const QString& romPath, std::int64_t position, CarBlock& block, QString* error = nullptr,
+                  qint64* romSize = nullptr);
 
 // The 1152 bytes of sprite 0..44 of the block at blockPosition, read as readRomBlock reads the whole block
 // (zeros where the ROM ends early), into out. What each animation tick needs, and no more.
@@ -25,18 +29,49 @@ bool readRomSprite(const QString& romPath, std::int64_t blockPosition, int sprit
 std::optional<QByteArray> readRomBytes(const QString& romPath, std::int64_t position, qint64 size,
                                        QString* error = nullptr);
 
-// Writes the whole block into the existing ROM at position (a position past the end lengthens the ROM,
-// the gap filled with zeros). The ROM ends up wholly as before or wholly as after.
+// The largest ROM file the program reads whole or lets a change make (Mega Drive cartridges hold at most a
+// few MiB).
+constexpr qint64 maxRomFileSize = 64 * 1024 * 1024;
+
+// What a change made of the ROM's bytes.
+enum class RomEdit {
+    Changed,   // write them
+    Unchanged, // nothing to write
+    Refused,   // write nothing; the change has put the reason in error
+};
+using RomChange = std::function<RomEdit(QByteArray& rom, QString* error)>;
+
+// The one way the ROM is changed. Under the writers' lock, the existing ROM is read from disk, change edits
+// its bytes, and the result replaces the ROM whole: the ROM ends up wholly as before or wholly as after,
+// whatever stops the write. A second writer of the same ROM, in this process or another, waits (at most
+// romLockWaitMilliseconds, then fails with a message naming the ROM) and then reads what the first wrote, so
+// no change is lost. A result larger than maxRomFileSize is refused. On failure error says why and the ROM is
+// as it was.
+bool changeRom(const QString& romPath, const RomChange& change, QString* error = nullptr);
+constexpr int romLockWaitMilliseconds = 10000;
+
+// One block of a change: where it lies, and what to do to it as the ROM holds it (zeros past the end). A
+// block past the end lengthens the ROM, the gap filled with zeros.
+struct BlockChange {
+    std::int64_t position = 0;
+    std::function<void(CarBlock& block)> change;
+};
+
+// Changes the blocks in one changeRom: all of them or none. previous, when given, receives each block as the
+// ROM held it just before (what an undo brings back). A block that would make the ROM larger than
+// maxRomFileSize is refused with its position and the ROM's size.
+bool changeRomBlocks(const QString& romPath, const std::vector<BlockChange>& changes,
+                     QString* error = nullptr, std::vector<CarBlock>* previous = nullptr);
+
+// Writes the whole block into the existing ROM at position, as changeRomBlocks does.
 bool writeRomBlock(const QString& romPath, std::int64_t position, const CarBlock& block,
                    QString* error = nullptr);
 
-// Replaces bytes.size() bytes of the existing ROM at position with bytes, the same way as writeRomBlock:
-// the ROM ends up wholly as before or wholly as after.
+// Replaces bytes.size() bytes of the existing ROM at position with bytes, as changeRomBlocks does. previous,
+// when given, receives those bytes as the ROM held them just before, under the writers' lock (zeros past the
+// end): what an undo brings back.
 bool writeRomBytes(const QString& romPath, std::int64_t position, const QByteArray& bytes,
-                   QString* error = nullptr);
-
-// The largest ROM file the program reads whole (Mega Drive cartridges hold at most a few MiB).
-constexpr qint64 maxRomFileSize = 64 * 1024 * 1024;
+                   QString* error = nullptr, QByteArray* previous = nullptr);
 
 // Fills block with zeros, then reads the first bytes of a car block file (shorter files leave zeros).
 bool readBlockFile(const QString& path, CarBlock& block, QString* error = nullptr);

@@ -52,6 +52,11 @@ bool readFileInPieces(const QString& path, qint64 maxBytes, qint64 pieceSize,
     return true;
 }
 
+bool isSameFile(const QString& first, const QString& second) {
+    const std::optional<FileIdentity> a = fileIdentity(QFile::encodeName(first));
+    return a && a == fileIdentity(QFile::encodeName(second));
+}
+
 std::optional<QByteArray> readWholeFile(const QString& path, qint64 maxBytes, QString* error) {
     return readRegularFile(QFile::encodeName(path), path, maxBytes, nullptr, error);
 }

@@ -8,8 +8,9 @@
 
 namespace vortigan {
 
-// Writes bytes as the whole file at path. An existing file is replaced only by the complete new one; on any
-// failure it is left as it was and nothing else is left behind. error receives the reason.
+// Writes bytes as the whole file at path. An existing file is replaced only by the complete new one, and only
+// when the user may write that file; on any failure it is left as it was and nothing else is left behind.
+// error receives the reason.
 bool writeWholeFile(const QString& path, const QByteArray& bytes, QString* error = nullptr);
 
 // The whole content of a regular file of at most maxBytes; nothing (with the reason in error) for a file that
@@ -22,11 +23,20 @@ std::optional<QByteArray> readWholeFile(const QString& path, qint64 maxBytes, QS
 bool readFileInPieces(const QString& path, qint64 maxBytes, qint64 pieceSize,
                       const std::function<void(const std::uint8_t*, std::size_t)>& consume,
                       QString* error = nullptr);
+// Makes a write beyond the process's file-size limit fail with "File too large", as any other failed write,
+// instead of ending the process without a word. For main(), before anything is written.
+void letWritesFailAtTheFileSizeLimit();
+
+// Whether two paths name the same existing file (the same file on the same device), through any links and
+// names: an output that is one of the inputs would destroy it.
+bool isSameFile(const QString& first, const QString& second);
 
 // While a batch lives, whole-file writes on its thread leave syncing their folder to it, and it syncs each
 // folder once at its end: for commands that write many files into one folder. Every file is still synced
 // before it replaces the old one, so each is complete or untouched whatever happens; only the moment when
-// the renames are sure to survive a power cut moves to the batch's end.
+// the renames are sure to survive a power cut moves to the batch's end. The files a batch writes are entries
+// of their folder: a symbolic link at a path written is replaced itself, never followed (the batch's command
+// refuses links it finds beforehand; this holds for one planted while it runs).
 class FolderSyncBatch {
   public:
     FolderSyncBatch();
@@ -39,6 +49,8 @@ class FolderSyncBatch {
 
     // For the file layer: true when a batch takes over syncing folderPath.
     static bool defer(const QByteArray& folderPath);
+    // For the file layer: whether a batch lives on this thread.
+    static bool isActive();
 
   private:
     FolderSyncBatch* outer_;

@@ -90,6 +90,14 @@ Outcome CarEditor::changeOffset(const QString& text) {
     const std::optional<std::int32_t> offset = parseOffset(text, &error);
     if (!offset)
         return Outcome::refused(error);
+    // A change there would grow the ROM beyond what any command accepts.
+    const std::int64_t lastBlockEnd = carBlockOffset(std::max(*offset, 0), carSlotCount);
+    if (lastBlockEnd > maxRomFileSize)
+        return Outcome::refused(QStringLiteral("Offset %1 would place the last car's block at position %2, "
+                                               "beyond %3 bytes, the largest ROM this program writes")
+                                    .arg(*offset)
+                                    .arg(lastBlockEnd - carBlockSize)
+                                    .arg(maxRomFileSize));
     setFirstCarOffset(*offset);
     return Outcome::done();
 }
@@ -106,29 +114,76 @@ Palette CarEditor::palette() const {
     return presetPalette(paletteChoice_, customPalette_);
 }
 
+std::optional<Outcome> CarEditor::refuseOutputOverRom(const QString& path) const {
+    if (!hasRom_ || !isSameFile(path, romPath_))
+        return std::nullopt;
+    return Outcome::refused(
+        QStringLiteral("%1 is the same file as the ROM %2; nothing was written").arg(path, romPath_));
+}
+
+namespace {
+
+// What an export of the size bytes at position from a ROM of romSize bytes says about the part the ROM does
+// not hold: refused when it holds none of it, a warning when it holds only a part (the rest is zeros).
+std::optional<Outcome> checkInsideRom(const QString& romPath, std::int64_t position, qint64 size,
+                                      qint64 romSize, Outcome& done) {
+    if (position >= romSize)
+        return Outcome::refused(QStringLiteral("The block at position %1 lies past the end of %2 (%3 bytes); "
+                                               "nothing was written")
+                                    .arg(position)
+                                    .arg(romPath)
+                                    .arg(romSize));
+    if (position + size > romSize)
+        done.warning =
+            QStringLiteral("The block at position %1 runs past the end of %2 (%3 bytes): its last %4 "
+                           "bytes were written as zeros")
+                .arg(position)
+                .arg(romPath)
+                .arg(romSize)
+                .arg(position + size - romSize);
+    return std::nullopt;
+}
+
+} // namespace
+
 Outcome CarEditor::exportBlock(const QString& path) {
     if (!hasRom_)
         return Outcome::nothingDone();
+    if (const std::optional<Outcome> refusal = refuseOutputOverRom(path))
+        return *refusal;
     auto block = std::make_unique<CarBlock>();
     QString error;
-    if (!readRomBlock(romPath_, currentBlockPosition(), *block, &error) ||
-        !writeBlockFile(path, *block, &error))
+    qint64 romSize = 0;
+    if (!readRomBlock(romPath_, currentBlockPosition(), *block, &error, &romSize))
         return Outcome::failed(error);
-    return Outcome::done();
+    Outcome outcome = Outcome::done();
+    if (std::optional<Outcome> refusal =
+            checkInsideRom(romPath_, currentBlockPosition(), carBlockSize, romSize, outcome))
+        return *refusal;
+    if (!writeBlockFile(path, *block, &error))
+        return Outcome::failed(error);
+    return outcome;
 }
 
 Outcome CarEditor::importBlock(const QString& path) {
     if (!hasRom_)
         return Outcome::nothingDone();
-    const std::int64_t position = currentBlockPosition();
-    auto before = std::make_unique<CarBlock>();
     auto block = std::make_unique<CarBlock>();
     QString error;
-    // The block is read from the ROM just before the change: it is what the undo copy must bring back.
-    if (!readRomBlock(romPath_, position, *before, &error) || !readBlockFile(path, *block, &error) ||
-        !writeRomBlock(romPath_, position, *block, &error))
+    if (!readBlockFile(path, *block, &error))
         return Outcome::failed(error);
-    undo_ = UndoCopy{bytesOfBlock(*before), position};
+    return changeCurrentBlock([&block](CarBlock& inRom) { inRom = *block; });
+}
+
+// The block is read from the ROM inside the change, under the writers' lock: what it held just before is
+// what the undo copy must bring back.
+Outcome CarEditor::changeCurrentBlock(const std::function<void(CarBlock&)>& change) {
+    const std::int64_t position = currentBlockPosition();
+    std::vector<CarBlock> before;
+    QString error;
+    if (!changeRomBlocks(romPath_, {{position, change}}, &error, &before))
+        return Outcome::failed(error);
+    undo_ = UndoCopy{bytesOfBlock(before.front()), position};
     return Outcome::done();
 }
 
@@ -142,7 +197,7 @@ Outcome CarEditor::undoImport() {
 }
 
 Outcome CarEditor::saveSprite(const QString& path) {
-    return savePicture(path, [this](const CarBlock& block) {
+    return savePicture(path, {qint64(sprite_) * spriteBytes, spriteBytes}, [this](const CarBlock& block) {
         IndexedImage sprite(spriteSide, spriteSide);
         sprite.setSprite(0, 0, blockSprite(block, sprite_));
         return sprite;
@@ -150,22 +205,30 @@ Outcome CarEditor::saveSprite(const QString& path) {
 }
 
 Outcome CarEditor::saveSpriteSheet(const QString& path) {
-    return savePicture(path, [](const CarBlock& block) { return sheetOfBlock(block); });
+    return savePicture(path, {0, carBlockSize}, [](const CarBlock& block) { return sheetOfBlock(block); });
 }
 
 // Reads the current block from the ROM now and saves the picture made of it. A block that cannot be read
-// saves nothing: never a blank picture over the user's file.
-Outcome CarEditor::savePicture(const QString& path,
+// saves nothing: never a blank picture over the user's file; nor does one whose part shown (part: where in
+// the block, how many bytes) lies wholly past the end of the ROM.
+Outcome CarEditor::savePicture(const QString& path, std::pair<qint64, qint64> part,
                                const std::function<IndexedImage(const CarBlock&)>& picture) {
     if (!hasRom_)
         return Outcome::nothingDone();
+    if (const std::optional<Outcome> refusal = refuseOutputOverRom(path))
+        return *refusal;
     auto block = std::make_unique<CarBlock>();
     QString error;
-    if (!readRomBlock(romPath_, currentBlockPosition(), *block, &error))
+    qint64 romSize = 0;
+    if (!readRomBlock(romPath_, currentBlockPosition(), *block, &error, &romSize))
         return Outcome::failed(error);
+    Outcome outcome = Outcome::done();
+    if (std::optional<Outcome> refusal =
+            checkInsideRom(romPath_, currentBlockPosition() + part.first, part.second, romSize, outcome))
+        return *refusal;
     if (!writeIndexedPicture(picture(*block), palette(), path, &error))
         return Outcome::refused(error);
-    return Outcome::done();
+    return outcome;
 }
 
 Outcome CarEditor::openSprite(const QString& path, UnmatchedColours unmatched) {
@@ -176,18 +239,17 @@ Outcome CarEditor::openSpriteSheet(const QString& path, UnmatchedColours unmatch
     return writeSprites(path, sheetWidth, sheetHeight, unmatched);
 }
 
-// Reads a sprite or sheet picture, matches its colours against the palette and writes its sprites over the
-// current block, as read from the ROM just now; that block becomes the undo copy once the write worked.
-Outcome CarEditor::writeSprites(const QString& path, int width, int height, UnmatchedColours unmatched) {
-    if (!hasRom_)
-        return Outcome::nothingDone();
+// Reads a sprite or sheet picture and matches its colours against the palette; the outcome that refuses it
+// (a damaged picture, the wrong size, unmatched colours when they refuse it) when it cannot be used.
+std::optional<Outcome> CarEditor::matchPicture(const QString& path, int width, int height,
+                                               UnmatchedColours unmatched, ColourMatch& match) const {
     QString error;
     const std::optional<QImage> picture = readPicture(path, &error);
     if (!picture)
         return Outcome::refused(error);
     if (picture->width() != width || picture->height() != height)
         return Outcome::wrongSize(QSize(width, height), picture->size());
-    const ColourMatch match = matchColours(*picture, palette());
+    match = matchColours(*picture, palette());
     if (match.unmatchedPixels > 0 && unmatched == UnmatchedColours::Refuse) {
         Outcome refusal = Outcome::refused(QString());
         refusal.unmatchedPixels = match.unmatchedPixels;
@@ -196,27 +258,70 @@ Outcome CarEditor::writeSprites(const QString& path, int width, int height, Unma
             QStringLiteral("%1: %2; nothing was written").arg(path, describeUnmatchedColours(refusal));
         return refusal;
     }
+    return std::nullopt;
+}
 
-    const std::int64_t position = currentBlockPosition();
-    auto before = std::make_unique<CarBlock>();
-    if (!readRomBlock(romPath_, position, *before, &error))
-        return Outcome::failed(error);
-    auto block = std::make_unique<CarBlock>(*before);
-    if (width == spriteSide)
-        setBlockSprite(*block, sprite_, match.image.sprite(0, 0));
-    else
-        storeSheetInBlock(match.image, *block);
-    if (!writeRomBlock(romPath_, position, *block, &error))
-        return Outcome::failed(error);
-    undo_ = UndoCopy{bytesOfBlock(*before), position};
-
-    Outcome outcome = Outcome::done();
+// Reads a sprite or sheet picture, matches its colours against the palette and writes its sprites over the
+// current block, as read from the ROM just now; that block becomes the undo copy once the write worked.
+Outcome CarEditor::writeSprites(const QString& path, int width, int height, UnmatchedColours unmatched) {
+    if (!hasRom_)
+        return Outcome::nothingDone();
+    ColourMatch match;
+    if (std::optional<Outcome> refusal = matchPicture(path, width, height, unmatched, match))
+        return *refusal;
+    Outcome outcome = changeCurrentBlock([&](CarBlock& block) {
+        if (width == spriteSide)
+            setBlockSprite(block, sprite_, match.image.sprite(0, 0));
+        else
+            storeSheetInBlock(match.image, block);
+    });
+    if (!outcome.isDone())
+        return outcome;
     outcome.unmatchedPixels = match.unmatchedPixels;
     outcome.unmatchedColours = match.unmatchedColours;
     return outcome;
 }
 
+// Every sheet is read and matched before the ROM is touched; then all blocks go in one ROM change.
+Outcome CarEditor::openSpriteSheets(const std::vector<CarSheet>& sheets, UnmatchedColours unmatched,
+                                    std::vector<Outcome>* perSheet) {
+    if (!hasRom_)
+        return Outcome::nothingDone();
+    std::vector<ColourMatch> matches(sheets.size());
+    std::vector<Outcome> outcomes(sheets.size());
+    std::optional<Outcome> refusal;
+    for (std::size_t i = 0; i < sheets.size() && !refusal; ++i) {
+        refusal = matchPicture(sheets[i].path, sheetWidth, sheetHeight, unmatched, matches[i]);
+        if (refusal)
+            outcomes[i] = *refusal;
+        outcomes[i].unmatchedPixels = matches[i].unmatchedPixels;
+        outcomes[i].unmatchedColours = matches[i].unmatchedColours;
+    }
+    if (refusal)
+        outcomes.resize(std::size_t(std::find_if(outcomes.begin(), outcomes.end(),
+                                                 [](const Outcome& o) { return !o.isDone(); }) -
+                                    outcomes.begin()) +
+                        1);
+    if (perSheet)
+        *perSheet = outcomes;
+    if (refusal)
+        return *refusal;
+    std::vector<BlockChange> changes;
+    for (std::size_t i = 0; i < sheets.size(); ++i) {
+        const ColourMatch& match = matches[i];
+        changes.push_back({carBlockOffset(firstCarOffset_, std::clamp(sheets[i].car, 0, carSlotCount - 1)),
+                           [&match](CarBlock& block) { storeSheetInBlock(match.image, block); }});
+    }
+    QString error;
+    if (!changeRomBlocks(romPath_, changes, &error))
+        return Outcome::failed(error);
+    undo_.reset(); // one level of undo holds one block: it cannot bring back a batch
+    return Outcome::done();
+}
+
 Outcome CarEditor::savePalette(const QString& path) {
+    if (const std::optional<Outcome> refusal = refuseOutputOverRom(path))
+        return *refusal;
     QString error;
     const PaletteFileFormat format = paletteFileFormatFor(path);
     if (format == PaletteFileFormat::Picture) {
@@ -329,12 +434,12 @@ Outcome CarEditor::openPaletteFromRom(std::int64_t offset) {
     paletteChoice_ = PalettePreset::Custom;
     Outcome outcome = Outcome::done();
     if (strayWords > 0)
-        outcome.notice = QStringLiteral("%1 of the 16 words at %2 %3 bits set that no colour uses; they are "
-                                        "taken as the console reads them (0000 BBB0 GGG0 RRR0, the other "
-                                        "bits ignored)")
-                             .arg(strayWords)
-                             .arg(hexOffset(offset))
-                             .arg(strayWords == 1 ? QStringLiteral("has") : QStringLiteral("have"));
+        outcome.warning = QStringLiteral("%1 of the 16 words at %2 %3 bits set that no colour uses; they are "
+                                         "taken as the console reads them (0000 BBB0 GGG0 RRR0, the other "
+                                         "bits ignored)")
+                              .arg(strayWords)
+                              .arg(hexOffset(offset))
+                              .arg(strayWords == 1 ? QStringLiteral("has") : QStringLiteral("have"));
     return outcome;
 }
 
@@ -355,15 +460,17 @@ Outcome CarEditor::writePaletteToRom(std::int64_t offset, CarBlockOverlap overla
                 .arg(slot + 1)
                 .arg(hexOffset(slotBegin), hexOffset(slotBegin + carBlockSize - 1)));
     }
-    // The bytes are read from the ROM just before the change: they are what the undo copy must bring back.
-    QByteArray before;
-    const Outcome read = readRomPalette(offset, before);
+    // The offset must hold 32 bytes of the ROM as it is; the bytes the change replaces, read under the
+    // writers' lock, are what the undo copy must bring back.
+    QByteArray inRom;
+    const Outcome read = readRomPalette(offset, inRom);
     if (!read.isDone())
         return read;
     QString error;
+    QByteArray before;
     const QByteArray words =
         writePaletteFile(PaletteFileFormat::ConsoleWords, palette().colours(), QString());
-    if (!writeRomBytes(romPath_, offset, words, &error))
+    if (!writeRomBytes(romPath_, offset, words, &error, &before))
         return Outcome::failed(error);
     undo_ = UndoCopy{before, offset};
     return Outcome::done();

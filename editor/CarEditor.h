@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace vortigan {
@@ -51,7 +52,8 @@ class CarEditor {
     void chooseSprite(int spriteIndex);
     int sprite() const { return sprite_; }
     // The first car's block position, parsed as Change Offset takes it (see parseOffset); a negative number
-    // becomes 0. Something that is not a number is refused and changes nothing.
+    // becomes 0. Something that is not a number, or an offset that places a car's block beyond the largest
+    // ROM (maxRomFileSize), is refused and changes nothing.
     Outcome changeOffset(const QString& text);
     void setFirstCarOffset(std::int32_t offset); // negative becomes 0
     std::int32_t firstCarOffset() const { return firstCarOffset_; }
@@ -64,8 +66,10 @@ class CarEditor {
     Palette palette() const;
     const Palette& customPalette() const { return customPalette_; }
 
-    // Raw blocks. Export writes the current car's block to a file; import writes a file's first 51840 bytes
-    // (zero-padded) over it, keeping the block it replaces as the undo copy once the write has worked.
+    // Raw blocks. Export writes the current car's block to a file (refused when the block lies wholly past
+    // the end of the ROM; a warning when partly); import writes a file's first 51840 bytes (zero-padded) over
+    // it, keeping the block it replaces as the undo copy once the write has worked. Saving a sprite or a
+    // sheet checks the same way.
     Outcome exportBlock(const QString& path);
     Outcome importBlock(const QString& path);
     // Writes the undo copy back where it was taken; NothingDone when there is none. Can be repeated.
@@ -84,6 +88,18 @@ class CarEditor {
     Outcome openSprite(const QString& path, UnmatchedColours unmatched = UnmatchedColours::BecomeColourZero);
     Outcome openSpriteSheet(const QString& path,
                             UnmatchedColours unmatched = UnmatchedColours::BecomeColourZero);
+    // A batch of sheets, each written over the block of its car slot (0..9, clamped) at the current offset,
+    // in one ROM change: all of them or none. Every sheet is read and matched first, as openSpriteSheet does;
+    // the first that is refused refuses the batch (its outcome is returned) and nothing is written. perSheet,
+    // when given, receives one outcome for each sheet read so far: its refusal, or the colours it left
+    // unmatched. The undo copy is forgotten once the batch is written: one level of undo holds one block.
+    struct CarSheet {
+        int car = 0;
+        QString path;
+    };
+    Outcome openSpriteSheets(const std::vector<CarSheet>& sheets,
+                             UnmatchedColours unmatched = UnmatchedColours::BecomeColourZero,
+                             std::vector<Outcome>* perSheet = nullptr);
     // Palettes go by extension: GIMP (.gpl), JASC (.pal), Adobe colour table (.act), the console's colour
     // words (.bin); anything else is a picture 16 x 1, one pixel a colour (.png indexed, otherwise BMP).
     Outcome savePalette(const QString& path);
@@ -128,7 +144,16 @@ class CarEditor {
     const RotationAnimation& animation() const { return animation_; }
 
   private:
-    Outcome savePicture(const QString& path, const std::function<IndexedImage(const CarBlock&)>& picture);
+    // An output that is the ROM itself (through any name or link) would destroy it: refused before anything
+    // is read or written.
+    std::optional<Outcome> refuseOutputOverRom(const QString& path) const;
+    // Changes the current car's block as the ROM holds it now, in one ROM change; the block as it was becomes
+    // the undo copy once the change is written.
+    Outcome changeCurrentBlock(const std::function<void(CarBlock&)>& change);
+    Outcome savePicture(const QString& path, std::pair<qint64, qint64> part,
+                        const std::function<IndexedImage(const CarBlock&)>& picture);
+    std::optional<Outcome> matchPicture(const QString& path, int width, int height,
+                                        UnmatchedColours unmatched, ColourMatch& match) const;
     Outcome writeSprites(const QString& path, int width, int height, UnmatchedColours unmatched);
     // The 32 bytes of a palette at offset in the ROM, read now; refused when offset is odd or the bytes do
     // not all lie inside the ROM.

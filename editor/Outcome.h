@@ -27,9 +27,9 @@ struct Outcome {
     // and those colours, distinct, in the order first met.
     std::int64_t unmatchedPixels = 0;
     std::vector<QRgb> unmatchedColours;
-    // Done: something the user should know about what was done, though nothing went wrong (words taken as the
-    // console reads them); empty when there is nothing to say.
-    QString notice;
+    // Done, with something the user should know though nothing went wrong (an export that ran past the end of
+    // the ROM, colour words taken as the console reads them): the whole message, empty when there is none.
+    QString warning;
 
     bool isDone() const { return status == Status::Done; }
 

@@ -622,11 +622,11 @@ void MainWindow::showSpriteNumber() {
 void MainWindow::report(const Outcome& outcome, WhenDone whenDone) {
     switch (outcome.status) {
     case Outcome::Status::Done:
-        if (whenDone == WhenDone::SayDone)
-            showMessage(outcome.notice.isEmpty() ? doneMessage
-                                                 : doneMessage + QLatin1Char('\n') + outcome.notice);
-        else if (!outcome.notice.isEmpty())
-            showMessage(outcome.notice);
+        if (!outcome.warning.isEmpty())
+            showMessage(whenDone == WhenDone::SayDone ? doneMessage + QLatin1Char('\n') + outcome.warning
+                                                      : outcome.warning);
+        else if (whenDone == WhenDone::SayDone)
+            showMessage(doneMessage);
         break;
     case Outcome::Status::NothingDone:
         break;

@@ -7,8 +7,8 @@ CliFixture::CliFixture()
     writeFileBytes(rom_, original_);
 }
 
-CliRun CliFixture::run(const QStringList& arguments) {
-    CliRun result = runCli(arguments);
+CliRun CliFixture::run(const QStringList& arguments, const std::function<void()>& inChild) {
+    CliRun result = runCli(arguments, inChild);
     EXPECT_FALSE(result.crashed) << result.describe();
     return result;
 }

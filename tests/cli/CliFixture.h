@@ -24,7 +24,7 @@ class CliFixture : public ::testing::Test {
     void writeRom(const QByteArray& bytes) { writeFileBytes(rom_, bytes); }
 
     // Runs the program; a run that crashed fails the test.
-    CliRun run(const QStringList& arguments);
+    CliRun run(const QStringList& arguments, const std::function<void()>& inChild = {});
     // Runs the program and expects the exit status and that the scratch folder is as it was before.
     CliRun runWritingNothing(const QStringList& arguments, int expectedExit);
 

@@ -22,13 +22,15 @@ QStringList CliRun::unprefixedErrorLines() const {
     return lines;
 }
 
-CliRun runCli(const QStringList& arguments) {
+CliRun runCli(const QStringList& arguments, const std::function<void()>& inChild) {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
         environment.remove(QString::fromLatin1(name));
     QProcess process;
     process.setProcessEnvironment(environment);
     process.setStandardInputFile(QProcess::nullDevice());
+    if (inChild)
+        process.setChildProcessModifier(inChild);
     process.start(QStringLiteral(CLI_PROGRAM), arguments);
     CliRun run;
     // No time limit: a run that hangs is the test runner's to stop.

@@ -3,6 +3,7 @@
 #include <QMap>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <ostream>
 #include <string>
 
@@ -22,7 +23,9 @@ struct CliRun {
 
 // Runs the built command-line program with arguments and waits for it to end. Its environment has no
 // DISPLAY, WAYLAND_DISPLAY or QT_QPA_PLATFORM, so every run that works shows the program needs no display.
-CliRun runCli(const QStringList& arguments);
+// inChild, when given, runs in the new process just before the program starts (to set a limit or a user);
+// only calls that are safe between fork and exec.
+CliRun runCli(const QStringList& arguments, const std::function<void()>& inChild = {});
 
 // Every file under folder (recursively), by its path relative to folder, with its bytes: taken before and
 // after a run to show what it wrote.

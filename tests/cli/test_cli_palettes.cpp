@@ -142,7 +142,8 @@ TEST_F(CliPalettes, PaletteRomSaysWhenWordsHaveStrayBits) {
     const CliRun result = run({QStringLiteral("export-sheet"), rom_, QStringLiteral("1"), path("a.png"),
                                QStringLiteral("--palette-rom"), QStringLiteral("0x2000")});
     EXPECT_EQ(result.exitCode, 0) << result.describe();
-    EXPECT_TRUE(result.err.startsWith(QStringLiteral("vortigan-cars-cli: 1 of the 16 words at 0x2000 has "
+    EXPECT_TRUE(result.err.startsWith(QStringLiteral("vortigan-cars-cli: --palette-rom: warning: 1 of the 16 "
+                                                     "words at 0x2000 has "
                                                      "bits set that no colour uses; they are taken as the "
                                                      "console reads them")))
         << result.describe();

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QImage>
 #include <QImageReader>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -331,16 +332,45 @@ TEST_F(CliImportAll, WritesEachSheetFoundAndSaysWhichItSkipped) {
     EXPECT_EQ(lines.size(), 10) << result.describe();
 }
 
-TEST_F(CliImportAll, FailsWhenAnySheetFailsButWritesTheOthers) {
-    runQuietly({QStringLiteral("export-sprite"), rom_, QStringLiteral("1"), QStringLiteral("1"),
-                file("sheets/05-oskarel.png")}); // the wrong size
-    runQuietly({QStringLiteral("export-sheet"), rom_, QStringLiteral("1"), file("sheets/06-explosion.png")});
-    runQuietly({QStringLiteral("export-sheet"), rom_, QStringLiteral("1"), file("sheets/06-explosion.bmp")});
-    const CliRun result = run({QStringLiteral("import-all"), rom_, file("sheets")});
-    EXPECT_EQ(result.exitCode, 1) << result.describe();
-    EXPECT_EQ(firstDifference(withBlock(withBlock(before_, 3, first_), 7, second_), romBytes()), "");
-    EXPECT_TRUE(result.err.contains(QLatin1String("05-oskarel.png: wrong image size"))) << result.describe();
-    EXPECT_TRUE(result.err.contains(QLatin1String("skipped 06-explosion: both"))) << result.describe();
+// All sheets or none: one that cannot be used, wherever it comes in the batch, leaves the ROM as it was.
+TEST_F(CliImportAll, OneRefusedSheetRefusesTheWholeBatch) {
+    const struct {
+        const char* name;
+        std::function<void()> arrange;
+        const char* says;
+    } cases[] = {
+        {"wrong size",
+         [&] {
+             runQuietly({QStringLiteral("export-sprite"), rom_, QStringLiteral("1"), QStringLiteral("1"),
+                         file("sheets/05-oskarel.png")});
+         },
+         "05-oskarel.png: wrong image size"},
+        {"both kinds",
+         [&] {
+             runQuietly({QStringLiteral("export-sheet"), rom_, QStringLiteral("1"),
+                         file("sheets/06-explosion.png")});
+             runQuietly({QStringLiteral("export-sheet"), rom_, QStringLiteral("1"),
+                         file("sheets/06-explosion.bmp")});
+         },
+         "06-explosion: both 06-explosion.png and 06-explosion.bmp are there; keep one"},
+        {"damaged, last of the batch",
+         [&] { writeFileBytes(file("sheets/10-car10.png"), QByteArray("not a picture")); },
+         "10-car10.png is not a valid picture"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.arrange();
+        const CliRun result = runWritingNothing({QStringLiteral("import-all"), rom_, file("sheets")}, 1);
+        EXPECT_TRUE(result.err.contains(QLatin1String(c.says))) << result.describe();
+        EXPECT_TRUE(
+            result.err.endsWith(QLatin1String("vortigan-cars-cli: import-all: no sheet was written\n")))
+            << result.describe();
+        EXPECT_FALSE(result.err.contains(QLatin1String("wrote "))) << result.describe();
+        for (const char* made : {"sheets/05-oskarel.png", "sheets/06-explosion.png",
+                                 "sheets/06-explosion.bmp", "sheets/10-car10.png"})
+            QFile::remove(file(made));
+    }
+    EXPECT_EQ(firstDifference(before_, romBytes()), "");
 }
 
 TEST_F(CliImportAll, StrictRefusesASheetWithAnUnmatchedColour) {
@@ -351,7 +381,7 @@ TEST_F(CliImportAll, StrictRefusesASheetWithAnUnmatchedColour) {
         run({QStringLiteral("import-all"), rom_, file("sheets"), QStringLiteral("--strict")});
     EXPECT_EQ(result.exitCode, 1) << result.describe();
     EXPECT_TRUE(result.err.contains(QLatin1String("(#00FF00); nothing was written"))) << result.describe();
-    EXPECT_EQ(firstDifference(withBlock(before_, 7, second_), romBytes()), "");
+    EXPECT_EQ(firstDifference(before_, romBytes()), ""); // nor the other sheet
 }
 
 } // namespace

@@ -326,7 +326,7 @@ TEST(MatchColours, IndexedPictureCarryingThePaletteKeepsItsIndices) {
     transparentZero[0] = qRgba(0, 0, 0, 0);
     QVector<QRgb> transparentOne = table;
     transparentOne[1] &= 0xFFFFFFu;
-    // Entry 17 snaps onto 16's blue; entry 19 is transparent.
+    // Entry 17 snaps onto 16's blue; entry 19 is transparent. None is in the palette.
     const QVector<QRgb> longer =
         table + QVector<QRgb>{blue, qRgb(0x10, 0x10, 0xF0), green, qRgba(0, 0, 0xFF, 0)};
     QVector<QRgb> swapped = table;
@@ -344,7 +344,7 @@ TEST(MatchColours, IndexedPictureCarryingThePaletteKeepsItsIndices) {
         {"the palette off the console's grid", picture(offGrid), asIndexed, 0, {}},
         {"the palette with a transparent black entry 0", picture(transparentZero), asIndexed, 0, {}},
         {"the palette with a transparent entry 1", picture(transparentOne), with(asIndexed, 1, 0), 0, {}},
-        {"the palette and more: 16 and over match nothing but the transparent one",
+        {"the palette and more: 16 and over match by colour, the transparent one as colour 0",
          picture(longer, 20),
          [&] {
              std::vector<int> indices = asIndexed;
@@ -353,6 +353,21 @@ TEST(MatchColours, IndexedPictureCarryingThePaletteKeepsItsIndices) {
          }(),
          3,
          {blue, green}},
+        {"a 256-entry table: index 200 holds the colour of entry 11, 201 off the grid that of 13 (as 4)",
+         [&] {
+             QVector<QRgb> full = table + QVector<QRgb>(256 - paletteSize, blue);
+             full[200] = red.colour(11);
+             full[201] = offGrid[13];
+             QImage image(3, 1, QImage::Format_Indexed8);
+             image.setColorTable(full);
+             image.setPixel(0, 0, 200);
+             image.setPixel(1, 0, 201);
+             image.setPixel(2, 0, 255);
+             return image;
+         }(),
+         {11, 4, 0},
+         1,
+         {blue}},
         {"two entries swapped", picture(swapped), with(with(byColour, 1, 2), 2, 1), 0, {}},
         {"fifteen entries", picture(table.mid(0, 15), 15), {byColour.begin(), byColour.end() - 1}, 0, {}},
         {"the same colours, not indexed",

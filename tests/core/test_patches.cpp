@@ -4,6 +4,7 @@
 #include "core/BpsPatch.h"
 #include "core/IpsPatch.h"
 #include "core/RomChecksum.h"
+#include "core/RomFile.h"
 #include <QByteArray>
 #include <QString>
 #include <cstdint>
@@ -425,6 +426,10 @@ class PatchRoundTrip : public ::testing::TestWithParam<PatchCase> {};
 TEST_P(PatchRoundTrip, IpsGivesBackTheModifiedRom) {
     const RomPair pair = GetParam().make();
     QString error;
+    if (pair.modified.isEmpty()) { // a truncation to nothing is refused both ways
+        EXPECT_FALSE(IpsPatch::make(pair.original, pair.modified, &error));
+        return;
+    }
     const std::optional<QByteArray> patch = IpsPatch::make(pair.original, pair.modified, &error);
     ASSERT_TRUE(patch) << error.toStdString();
     const std::optional<QByteArray> applied = IpsPatch::apply(pair.original, *patch, &error);
@@ -695,6 +700,32 @@ TEST(BpsPatch, RefusesActionsOutsideTheDeclaredSizes) {
         EXPECT_FALSE(error.isEmpty()) << c.name;
         EXPECT_FALSE(readBps(source, c.patch)) << c.name << ": the hand-made patch is not faulty";
     }
+}
+
+// A patch of a few bytes that declares a huge target is refused before the target is allocated: the target
+// is held to the same 64 MiB as every file read.
+TEST(BpsPatch, RefusesATargetLargerThanAnyFileRead) {
+    const QByteArray source("ABCDEFGH");
+    for (const quint64 size : {quint64(maxRomFileSize) + 1, quint64(1) << 30}) {
+        SCOPED_TRACE(size);
+        const QByteArray patch = HandMadeBps(8, size).action(2, size).number(0).finish(source, 0);
+        ASSERT_LT(patch.size(), 40);
+        QString error;
+        EXPECT_FALSE(BpsPatch::apply(source, patch, &error));
+        EXPECT_EQ(error,
+                  QStringLiteral("the patch makes a file of %1 bytes, more than the 67108864 bytes this "
+                                 "program handles")
+                      .arg(size));
+    }
+}
+
+TEST(IpsPatch, RefusesATruncationToNothing) {
+    const QByteArray source("ABCDEFGH");
+    QString error;
+    const QByteArray truncatedTo = QByteArray("PATCHEOF") + QByteArray("\x00\x00\x04", 3);
+    EXPECT_EQ(IpsPatch::apply(source, truncatedTo, &error), QByteArray("ABCD")) << error.toStdString();
+    EXPECT_FALSE(IpsPatch::apply(source, QByteArray("PATCHEOF") + QByteArray(3, '\0'), &error));
+    EXPECT_EQ(error, QStringLiteral("the patch is damaged (it truncates the file to nothing)"));
 }
 
 } // namespace

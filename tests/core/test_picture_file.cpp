@@ -270,6 +270,36 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"PngClaimingOneSideTooLong", [] { return pngClaiming(20000, 1); }, tooLarge}),
     [](const ::testing::TestParamInfo<RefusedCase>& info) { return std::string(info.param.name); });
 
+// An indexed PNG whose pixel refers to an entry beyond the PNG's own palette is damaged (libpng only warns,
+// and Qt would take the pixel as colour 0): refused as in a BMP, as sprite, sheet and palette picture. The
+// same picture whose pixels stay within its palette reads with that palette, no longer.
+TEST(ReadPicture, PngPixelBeyondItsOwnPaletteIsRefused) {
+    TestFolder folder;
+    const QString path = folder.path(QStringLiteral("short-palette.png"));
+    for (const int index : {3, 200}) {
+        SCOPED_TRACE(index);
+        QImage indexed(48, 48, QImage::Format_Indexed8);
+        indexed.setColorTable({qRgb(0, 0, 0), qRgb(255, 0, 0), qRgb(0, 255, 0), qRgb(0, 0, 255)});
+        indexed.fill(1);
+        indexed.scanLine(0)[2] = uchar(index); // among the first 16 pixels, which a palette picture reads
+        writeFileBytes(path, encoded(indexed, "PNG"));
+        for (const bool firstPixels : {false, true}) {
+            QString error;
+            const std::optional<QImage> read =
+                firstPixels ? readPictureFirstPixels(path, 16, &error) : readPicture(path, &error);
+            if (index < 4) {
+                ASSERT_TRUE(read) << error.toStdString();
+                EXPECT_EQ(read->colorCount(), 4);
+                EXPECT_EQ(read->pixelIndex(2, 0), index);
+            } else {
+                EXPECT_EQ(read, std::nullopt);
+                EXPECT_EQ(error,
+                          path + " is not a valid picture: a pixel refers to a colour beyond the palette");
+            }
+        }
+    }
+}
+
 // A FIFO without a writer would block an ordinary open for ever, and /dev/zero never ends: both are refused
 // at once, as are a folder and a missing file.
 TEST(ReadPicture, RefusesAnythingButARegularFile) {

@@ -161,12 +161,16 @@ TEST_F(RomFileTest, RomKeepsItsPermissions) {
 }
 
 TEST_F(RomFileTest, ReadOnlyRomIsNotWritten) {
+    openToEveryone(folder.path("."));
     ASSERT_EQ(chmod(QFile::encodeName(rom).constData(), 0444), 0);
-    if (QFile(rom).open(QIODevice::ReadWrite))
-        GTEST_SKIP() << "this user may write any file, so a read-only ROM cannot be shown";
-    QString error;
-    EXPECT_FALSE(writeRomBlock(rom, 0, blockOf(newBlock), &error));
-    EXPECT_EQ(error, "Cannot write " + rom + ": Permission denied");
+    const std::optional<bool> refused = holdsAsOrdinaryUser([&] {
+        QString error;
+        return !writeRomBlock(rom, 0, blockOf(newBlock), &error) &&
+               error == "Cannot write " + rom + ": Permission denied";
+    });
+    if (!refused)
+        GTEST_SKIP() << "no ordinary user to run as";
+    EXPECT_TRUE(*refused);
     EXPECT_EQ(readFileBytes(rom), original);
     expectOnlyTheRom();
 }

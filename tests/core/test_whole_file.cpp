@@ -170,6 +170,25 @@ TEST(WriteWholeFile, RefusesWhatItCannotReplaceAndLeavesItAlone) {
     EXPECT_EQ(entriesOf(folder.path(".")), (QStringList{"dangling", "fifo", "folder"}));
 }
 
+// Replacing goes through the folder, which is open here; the file's own permission still decides, as for cp.
+TEST(WriteWholeFile, ReadOnlyFileIsNotReplaced) {
+    TestFolder folder;
+    openToEveryone(folder.path(QStringLiteral(".")));
+    const QString path = folder.path(QStringLiteral("original.bin"));
+    writeFileBytes(path, QByteArray("original"));
+    ASSERT_EQ(chmod(QFile::encodeName(path).constData(), 0444), 0);
+    const std::optional<bool> refused = holdsAsOrdinaryUser([&] {
+        QString error;
+        return !writeWholeFile(path, QByteArray("new"), &error) &&
+               error == "Cannot write " + path + ": Permission denied" &&
+               entriesOf(folder.path(QStringLiteral("."))) == QStringList{"original.bin"};
+    });
+    if (!refused)
+        GTEST_SKIP() << "no ordinary user to run as";
+    EXPECT_TRUE(*refused);
+    EXPECT_EQ(readFileBytes(path), QByteArray("original"));
+}
+
 TEST(ReadWholeFile, ReadsRegularFilesUpToTheirLimit) {
     TestFolder folder;
     const QString path = folder.path("file.bin");
@@ -206,6 +225,23 @@ TEST(ReadWholeFile, RefusesAnythingButARegularFile) {
     QString error;
     EXPECT_EQ(readWholeFile(folder.path("missing"), 10, &error), std::nullopt);
     EXPECT_EQ(error, "Cannot open " + folder.path("missing") + ": No such file or directory");
+}
+
+// Within a batch the files written are entries of their folder: a link there is replaced by the new file
+// and what it pointed to stays as it was.
+TEST(FolderSyncBatch, LinkAtAPathWrittenIsReplacedItselfNotFollowed) {
+    TestFolder folder;
+    const QString target = folder.path(QStringLiteral("elsewhere.txt"));
+    writeFileBytes(target, QByteArray("kept"));
+    const QString link = folder.path(QStringLiteral("link.bin"));
+    ASSERT_EQ(symlink("elsewhere.txt", QFile::encodeName(link).constData()), 0);
+    FolderSyncBatch batch;
+    QString error;
+    ASSERT_TRUE(writeWholeFile(link, QByteArray("new"), &error)) << error.toStdString();
+    EXPECT_TRUE(batch.finish(&error)) << error.toStdString();
+    EXPECT_FALSE(QFileInfo(link).isSymLink());
+    EXPECT_EQ(readFileBytes(link), QByteArray("new"));
+    EXPECT_EQ(readFileBytes(target), QByteArray("kept"));
 }
 
 // A batch moves only the syncing of the folders: every file is complete when written, and the batch reports a

@@ -1,6 +1,7 @@
 // Car blocks in and out of the ROM, checked as bytes on disk: choosing the ROM, the car and the first car's
 // offset, export, import and the one-level undo, and the failures that must leave every file as it was.
 #include "EditorFixture.h"
+#include "core/RomFile.h"
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -524,7 +525,7 @@ TEST_F(BlockOperationsTest, NonNumericOffsetIsRefusedAndChangesNothing) {
 
 // A block beyond what a 32-bit position reaches cannot be read or written: nothing happens to any file.
 TEST_F(BlockOperationsTest, BlockBeyondTheLargestPositionIsNeitherReadNorWritten) {
-    ASSERT_TRUE(hasStatus(editor.changeOffset(QStringLiteral("2147483647")), Status::Done));
+    editor.setFirstCarOffset(2147483647); // as the command line's --offset may; Change Offset refuses it
     editor.chooseCar(1);
     QImage preview;
     ASSERT_TRUE(editor.renderPreview(preview));
@@ -541,4 +542,73 @@ TEST_F(BlockOperationsTest, BlockBeyondTheLargestPositionIsNeitherReadNorWritten
     EXPECT_EQ(firstDifference(romBytes(), original), -1);
     EXPECT_FALSE(fileExists(exported));
     EXPECT_FALSE(editor.undoCopy().has_value());
+}
+
+// The ROM never grows beyond the largest one any command reads: a change there is refused with the block's
+// position and the ROM's size, and Change Offset refuses to place a block there.
+TEST_F(BlockOperationsTest, ChangeThatWouldGrowTheRomBeyondItsLargestSizeIsRefused) {
+    const QString file = blockFile(QStringLiteral("import.bin"), 3);
+    editor.setFirstCarOffset(2147000000);
+    editor.chooseCar(9);
+    const Outcome outcome = editor.importBlock(file);
+    EXPECT_TRUE(hasStatus(outcome, Status::Failed));
+    EXPECT_EQ(outcome.reason,
+              QStringLiteral("The block at position 2147466560 would make %1 (2097152 bytes) larger "
+                             "than 67108864 bytes, the largest ROM this program writes; nothing "
+                             "was written")
+                  .arg(rom));
+    EXPECT_EQ(firstDifference(romBytes(), original), -1);
+    EXPECT_FALSE(editor.undoCopy());
+
+    const std::int32_t lastThatFits = std::int32_t(maxRomFileSize - carSlotCount * carBlockSize);
+    for (const std::int32_t offset : {lastThatFits + 1, std::int32_t(2147000000)}) {
+        const Outcome refused = editor.changeOffset(QString::number(offset));
+        EXPECT_TRUE(hasStatus(refused, Status::Refused));
+        EXPECT_TRUE(refused.reason.startsWith(QStringLiteral("Offset %1 would place the last car's block at "
+                                                             "position %2, beyond 67108864 bytes")
+                                                  .arg(offset)
+                                                  .arg(offset + 9 * carBlockSize)))
+            << refused.reason.toStdString();
+        EXPECT_EQ(editor.firstCarOffset(), 2147000000);
+    }
+    ASSERT_TRUE(hasStatus(editor.changeOffset(QString::number(lastThatFits)), Status::Done));
+    ASSERT_TRUE(hasStatus(editor.importBlock(file), Status::Done)); // the ROM grows to exactly the largest
+    EXPECT_EQ(QFileInfo(rom).size(), maxRomFileSize);
+}
+
+// An export of a block the ROM does not hold says so instead of writing zeros: refused when none of it is in
+// the ROM, done with a warning when part of it is.
+TEST_F(BlockOperationsTest, ExportOfABlockOutsideTheRomSaysSo) {
+    const QString exported = folder.path(QStringLiteral("export.bin"));
+    const QString sheet = folder.path(QStringLiteral("sheet.png"));
+    const QString sprite = folder.path(QStringLiteral("sprite.png"));
+    editor.setFirstCarOffset(std::int32_t(romSize));
+    for (const std::function<Outcome()>& save : std::vector<std::function<Outcome()>>{
+             [&] { return editor.exportBlock(exported); }, [&] { return editor.saveSpriteSheet(sheet); },
+             [&] { return editor.saveSprite(sprite); }}) {
+        const Outcome outcome = save();
+        EXPECT_TRUE(hasStatus(outcome, Status::Refused));
+        EXPECT_EQ(
+            outcome.reason,
+            QStringLiteral("The block at position %1 lies past the end of %2 (%3 bytes); nothing was written")
+                .arg(romSize)
+                .arg(rom)
+                .arg(romSize));
+    }
+    EXPECT_FALSE(fileExists(exported) || fileExists(sheet) || fileExists(sprite));
+
+    editor.setFirstCarOffset(std::int32_t(romSize - 2000));
+    const Outcome partly = editor.exportBlock(exported);
+    EXPECT_TRUE(hasStatus(partly, Status::Done));
+    EXPECT_EQ(partly.warning,
+              QStringLiteral("The block at position %1 runs past the end of %2 (%3 bytes): its "
+                             "last %4 bytes were written as zeros")
+                  .arg(romSize - 2000)
+                  .arg(rom)
+                  .arg(romSize)
+                  .arg(carBlockSize - 2000));
+    EXPECT_EQ(readFileBytes(exported), original.right(2000) + QByteArray(carBlockSize - 2000, '\0'));
+    const Outcome spriteInside = editor.saveSprite(sprite); // sprite 1 lies wholly inside: nothing to say
+    EXPECT_TRUE(hasStatus(spriteInside, Status::Done));
+    EXPECT_EQ(spriteInside.warning, QString());
 }

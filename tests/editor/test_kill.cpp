@@ -1,10 +1,12 @@
 // The editor's writes under SIGKILL. A separate program (kill_writer) imports a block file into the ROM,
-// exports the block and saves it as a sheet, and is killed at a random moment; a few hundred times, each
-// time importing the block the ROM does not hold, so that every write changes its file. After every kill the
-// ROM holds one of the two blocks whole and is otherwise untouched, the exported file is one of the two
-// blocks and the sheet one of the two sheets. Nothing else is in the folder, except where the kill fell
-// between naming a complete new file and renaming it over its target (no system call can do both at once):
-// then that hidden complete copy, which the next save of the same file removes.
+// exports the block, saves it as a sheet and imports a batch of two sheets, and is killed at a random
+// moment; a few hundred times, each time importing the block and the batch the ROM does not hold, so that
+// every write changes its file. After every kill the ROM holds one of the two blocks whole, and in the two
+// blocks of the batch either what they held before or both sheets of one batch (all or none), and is
+// otherwise untouched; the exported file is one of the two blocks and the sheet one of the two sheets.
+// Nothing else is in the folder, except where the kill fell between naming a complete new file and renaming
+// it over its target (no system call can do both at once): then that hidden complete copy, which the next
+// save of the same file removes.
 #include "EditorFixture.h"
 #include <QDir>
 #include <QElapsedTimer>
@@ -31,8 +33,9 @@ constexpr int kills = 300;
 // A small ROM with the block inside it: every import rewrites the whole ROM.
 constexpr qint64 romSize = 512 * 1024;
 constexpr qint64 blockOffset = 100000;
-// Steps the writer reports: 'R' when it starts, then one byte after each import, export and sheet save.
-constexpr int stepsARound = 3;
+// Steps the writer reports: 'R' when it starts, then one byte after each import, export, sheet save and
+// batch import.
+constexpr int stepsARound = 4;
 
 // kill_writer running on the scratch folder's files, killed and reaped at the latest when this goes.
 class Writer {
@@ -119,7 +122,18 @@ QByteArray sheetOf(const QByteArray& block, const TestFolder& folder) {
     return readFileBytes(sheet);
 }
 
-::testing::AssertionResult isOneOf(const QString& path, const QByteArray& first, const QByteArray& second,
+// The block a batch import of sheet writes (the sheet's colours matched back to the palette's indices).
+QByteArray blockOfSheet(const QString& sheet, const TestFolder& folder) {
+    const QString rom = folder.path(QStringLiteral("batch-rom.bin"));
+    writeFileBytes(rom, QByteArray(blockOffset + carBlockSize, '\0'));
+    CarEditor editor;
+    EXPECT_TRUE(hasStatus(editor.openRom(rom), Status::Done));
+    editor.setFirstCarOffset(std::int32_t(blockOffset));
+    EXPECT_TRUE(hasStatus(editor.openSpriteSheet(sheet), Status::Done));
+    return readFileBytes(rom).mid(blockOffset, carBlockSize);
+}
+
+::testing::AssertionResult isOneOf(const QString& path, const std::vector<QByteArray>& accepted,
                                    bool mayBeMissing) {
     if (!fileExists(path)) {
         if (mayBeMissing)
@@ -127,11 +141,13 @@ QByteArray sheetOf(const QByteArray& block, const TestFolder& folder) {
         return ::testing::AssertionFailure() << path.toStdString() << " is gone";
     }
     const QByteArray bytes = readFileBytes(path);
-    if (bytes == first || bytes == second)
+    if (std::find(accepted.begin(), accepted.end(), bytes) != accepted.end())
         return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure()
-           << path.toStdString() << " is neither: " << bytes.size() << " bytes, first difference at "
-           << firstDifference(bytes, first) << " and " << firstDifference(bytes, second);
+    ::testing::AssertionResult failure = ::testing::AssertionFailure();
+    failure << path.toStdString() << " is none of them: " << bytes.size() << " bytes, first difference at";
+    for (const QByteArray& one : accepted)
+        failure << ' ' << firstDifference(bytes, one);
+    return failure;
 }
 
 } // namespace
@@ -143,6 +159,14 @@ TEST(KilledWrites, LeaveEveryFileWhollyOldOrWhollyNew) {
     const QByteArray sheetA = sheetOf(blockA, reference);
     const QByteArray sheetB = sheetOf(blockB, reference);
     ASSERT_NE(sheetA, sheetB);
+    // The batch imports one of the two sheets into the two blocks after the first.
+    const QString batchFileA = reference.path(QStringLiteral("batch-a.bmp"));
+    const QString batchFileB = reference.path(QStringLiteral("batch-b.bmp"));
+    writeFileBytes(batchFileA, sheetA);
+    writeFileBytes(batchFileB, sheetB);
+    const QByteArray batchA = blockOfSheet(batchFileA, reference);
+    const QByteArray batchB = blockOfSheet(batchFileB, reference);
+    ASSERT_NE(batchA, batchB);
 
     TestFolder folder;
     const QString rom = folder.path(QStringLiteral("game.bin"));
@@ -151,21 +175,29 @@ TEST(KilledWrites, LeaveEveryFileWhollyOldOrWhollyNew) {
     const QString fileA = folder.path(QStringLiteral("a.bin"));
     const QString fileB = folder.path(QStringLiteral("b.bin"));
     const QByteArray original = withBytes(patternBytes(romSize, 60), blockOffset, blockA);
-    const QByteArray romA = original;
-    const QByteArray romB = withBytes(original, blockOffset, blockB);
-    writeFileBytes(rom, romA);
+    // Every ROM a kill may leave: either block in the first car, and in the next two cars what they held or
+    // both sheets of one batch, never one sheet alone or a mix.
+    std::vector<QByteArray> roms;
+    for (const QByteArray& block : {blockA, blockB}) {
+        const QByteArray withBlock = withBytes(original, blockOffset, block);
+        roms.push_back(withBlock);
+        for (const QByteArray& batch : {batchA, batchB})
+            roms.push_back(withBytes(withBytes(withBlock, blockOffset + carBlockSize, batch),
+                                     blockOffset + 2 * carBlockSize, batch));
+    }
+    writeFileBytes(rom, original);
     writeFileBytes(fileA, blockA);
     writeFileBytes(fileB, blockB);
     // What each file the writer replaces may hold, and the step after which a save of it is complete.
     struct Target {
         QString name;
-        QByteArray first, second;
+        std::vector<QByteArray> accepted;
         bool mayBeMissing;
         char saved;
     };
-    const std::vector<Target> targets = {{QStringLiteral("game.bin"), romA, romB, false, 'i'},
-                                         {QStringLiteral("export.bin"), blockA, blockB, true, 'e'},
-                                         {QStringLiteral("sheet.bmp"), sheetA, sheetB, true, 's'}};
+    const std::vector<Target> targets = {{QStringLiteral("game.bin"), roms, false, 'i'},
+                                         {QStringLiteral("export.bin"), {blockA, blockB}, true, 'e'},
+                                         {QStringLiteral("sheet.bmp"), {sheetA, sheetB}, true, 's'}};
 
     std::random_device device;
     const unsigned seed = device();
@@ -174,19 +206,21 @@ TEST(KilledWrites, LeaveEveryFileWhollyOldOrWhollyNew) {
     // Each kill first lets the writer finish a random number of steps, then waits up to about one step
     // more, so that the kills fall all through each kind of write whatever the speed of the machine.
     qint64 stepNanoseconds = 0, stepsTimed = 0;
-    int killedIn[stepsARound] = {}; // by the write under way: import, export, sheet save
+    int killedIn[stepsARound] = {}; // by the write under way: import, export, sheet save, batch import
     int temporariesLeft = 0;
     std::map<QString, const Target*> leftovers; // hidden copies left so far, by name, with their target
     bool romHoldsA = true;
+    bool batchHoldsA = false;
     QElapsedTimer total;
     total.start();
     for (int round = 0; round < kills; ++round) {
         SCOPED_TRACE("kill " + std::to_string(round + 1));
-        // The block the ROM does not hold goes in first, so that the import changes the ROM.
+        // The block and the batch the ROM does not hold go in first, so that the imports change the ROM.
         Writer writer({KILL_WRITER, QFile::encodeName(rom), QByteArray::number(blockOffset),
                        QFile::encodeName(romHoldsA ? fileB : fileA),
                        QFile::encodeName(romHoldsA ? fileA : fileB), QFile::encodeName(exported),
-                       QFile::encodeName(sheet)});
+                       QFile::encodeName(sheet), QFile::encodeName(batchHoldsA ? batchFileB : batchFileA),
+                       QFile::encodeName(batchHoldsA ? batchFileA : batchFileB)});
         ASSERT_TRUE(writer.started());
         ASSERT_TRUE(writer.awaitSteps(1)) << "the writer did not start";
         const int steps = std::uniform_int_distribution<int>(0, stepsARound - 1)(random);
@@ -203,13 +237,15 @@ TEST(KilledWrites, LeaveEveryFileWhollyOldOrWhollyNew) {
             std::chrono::nanoseconds(std::uniform_int_distribution<qint64>(0, longest)(random)));
         ASSERT_TRUE(writer.killNow()) << "the writer ended before the kill";
         const char last = writer.steps().back();
-        ++killedIn[last == 'i' ? 1 : last == 'e' ? 2 : 0];
+        ++killedIn[last == 'i' ? 1 : last == 'e' ? 2 : last == 's' ? 3 : 0];
 
         for (const Target& target : targets) {
             SCOPED_TRACE(target.name.toStdString());
-            ASSERT_TRUE(isOneOf(folder.path(target.name), target.first, target.second, target.mayBeMissing));
+            ASSERT_TRUE(isOneOf(folder.path(target.name), target.accepted, target.mayBeMissing));
         }
-        romHoldsA = readFileBytes(rom) == romA;
+        const QByteArray romNow = readFileBytes(rom);
+        romHoldsA = romNow.mid(blockOffset, carBlockSize) == blockA;
+        batchHoldsA = romNow.mid(blockOffset + carBlockSize, carBlockSize) == batchA;
         // A copy left earlier is gone once its target has been saved again.
         for (auto left = leftovers.begin(); left != leftovers.end();) {
             if (!writer.steps().contains(left->second->saved)) {
@@ -234,14 +270,14 @@ TEST(KilledWrites, LeaveEveryFileWhollyOldOrWhollyNew) {
             if (file == target->name)
                 continue;
             // Only a complete copy of the file a save was replacing.
-            ASSERT_TRUE(isOneOf(folder.path(file), target->first, target->second, false));
+            ASSERT_TRUE(isOneOf(folder.path(file), target->accepted, false));
             ++temporariesLeft;
             leftovers[file] = &*target;
         }
     }
     std::cout << "[ figures  ] " << kills << " kills in " << total.elapsed() << " ms: " << killedIn[0]
               << " during an import, " << killedIn[1] << " during an export, " << killedIn[2]
-              << " during a sheet save; " << temporariesLeft
+              << " during a sheet save, " << killedIn[3] << " during a batch import; " << temporariesLeft
               << " left a complete hidden copy, each removed by the next save of its file\n";
     for (int kind = 0; kind < stepsARound; ++kind)
         EXPECT_GT(killedIn[kind], 0) << "no kill fell during write kind " << kind;

@@ -104,19 +104,19 @@ TEST_F(RomPalettesTest, WordsWithStrayBitsAreReadAsTheConsoleReadsThemAndSaidSo)
     Outcome outcome = editor.openPaletteFromRom(0x3000);
     ASSERT_TRUE(hasStatus(outcome, Status::Done));
     EXPECT_EQ(editor.palette(), paletteOf(paletteWords(5)));
-    EXPECT_TRUE(outcome.notice.startsWith(
+    EXPECT_TRUE(outcome.warning.startsWith(
         QStringLiteral("1 of the 16 words at 0x3000 has bits set that no colour uses")))
-        << outcome.notice.toStdString();
+        << outcome.warning.toStdString();
 
     words[7] = char(words[7] | 0x11); // bits 0 and 4 of the fourth
     writeFileBytes(rom, withBytes(original, 0x3000, words));
     outcome = editor.openPaletteFromRom(0x3000);
     EXPECT_EQ(editor.palette(), paletteOf(paletteWords(5)));
-    EXPECT_TRUE(outcome.notice.startsWith(QStringLiteral("2 of the 16 words at 0x3000 have bits set")))
-        << outcome.notice.toStdString();
+    EXPECT_TRUE(outcome.warning.startsWith(QStringLiteral("2 of the 16 words at 0x3000 have bits set")))
+        << outcome.warning.toStdString();
 
     writeFileBytes(rom, withBytes(original, 0x3000, paletteWords(5)));
-    EXPECT_EQ(editor.openPaletteFromRom(0x3000).notice, QString());
+    EXPECT_EQ(editor.openPaletteFromRom(0x3000).warning, QString());
 }
 
 TEST_F(RomPalettesTest, BadOffsetsAreRefusedChangingNothing) {

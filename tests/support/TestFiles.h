@@ -5,6 +5,7 @@
 #include <QTemporaryDir>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <sys/resource.h>
 
 // A scratch folder of the test's own, removed afterwards.
@@ -30,3 +31,11 @@ QStringList entriesOf(const QString& folder);
 // Runs check in a forked child whose file writes stop at limit bytes (SIGXFSZ ignored, so that a write
 // fails rather than the process ending) and tells whether check held. The limit never reaches this process.
 bool holdsUnderFileSizeLimit(rlim_t limit, const std::function<bool()>& check);
+
+// Runs check as an ordinary user, held to every file's permissions: in this process when it is one, otherwise
+// in a forked child that takes the ids of the user "nobody" (65534). Nothing when neither can be: the test
+// then has nothing to show. Files the check uses must be open to that user.
+std::optional<bool> holdsAsOrdinaryUser(const std::function<bool()>& check);
+
+// Makes a folder open to every user (rwx for all), for checks run as an ordinary user.
+void openToEveryone(const QString& folder);

@@ -1,9 +1,11 @@
 // Writes without end through the editor's own operations, so that a test can kill it at any moment: imports
-// two block files into the ROM by turns (the first one first), exports the block, and saves it as a sheet.
+// two block files into the first car's block by turns (the first one first), exports the block, saves it as
+// a sheet, and imports two sheets by turns into the second and third cars as one batch (the first one first).
 // One byte goes to standard output when it starts and after every finished operation, so that the test
 // knows how far it got. An operation that fails ends it with status 2 and the reason on standard error.
 //
 //   kill_writer <rom> <first car offset> <first block file> <second block file> <export target> <sheet>
+//               <first batch sheet> <second batch sheet>
 #include "editor/CarEditor.h"
 #include <QCoreApplication>
 #include <QStringList>
@@ -32,8 +34,8 @@ void check(const Outcome& outcome, const char* operation) {
 int main(int argc, char** argv) {
     QCoreApplication application(argc, argv);
     const QStringList arguments = application.arguments();
-    if (arguments.size() != 7) {
-        std::fprintf(stderr, "usage: kill_writer rom offset block-a block-b export sheet\n");
+    if (arguments.size() != 9) {
+        std::fprintf(stderr, "usage: kill_writer rom offset block-a block-b export sheet batch-a batch-b\n");
         return 2;
     }
     CarEditor editor;
@@ -48,6 +50,9 @@ int main(int argc, char** argv) {
         report('e');
         check(editor.saveSpriteSheet(arguments[6]), "save the sheet");
         report('s');
+        const QString batch = arguments[round % 2 == 0 ? 7 : 8];
+        check(editor.openSpriteSheets({{1, batch}, {2, batch}}), "import the batch");
+        report('a');
     }
     return 3;
 }

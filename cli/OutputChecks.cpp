@@ -1,0 +1,17 @@
+#include "cli/OutputChecks.h"
+#include "core/WholeFile.h"
+
+namespace vortigan::cli {
+
+bool outputIsAnInput(const CommandContext& context, const QString& output, const QStringList& inputs) {
+    for (const QString& input : inputs) {
+        if (!input.isEmpty() && isSameFile(output, input)) {
+            context.message(
+                QStringLiteral("%1 is the same file as %2; nothing was written").arg(output, input));
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace vortigan::cli

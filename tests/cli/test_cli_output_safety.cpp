@@ -1,0 +1,206 @@
+// Where the command line may write: never over one of its own inputs, never through a link planted in a
+// batch's folder, never over a file the user may not write; and what it says when a write cannot be whole.
+#include "CliFixture.h"
+#include <QDir>
+#include <QFile>
+#include <csignal>
+#include <grp.h>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+using CliOutputSafety = CliFixture;
+
+QString linkTo(const QString& target, const QString& link) {
+    EXPECT_EQ(::symlink(QFile::encodeName(target).constData(), QFile::encodeName(link).constData()), 0);
+    return link;
+}
+
+TEST_F(CliOutputSafety, OutputThatIsAnInputIsRefusedBeforeAnythingIsWritten) {
+    const QString palette = path(QStringLiteral("colours.gpl"));
+    ASSERT_EQ(
+        run({QStringLiteral("export-palette"), palette, QStringLiteral("--palette"), QStringLiteral("blue")})
+            .exitCode,
+        0);
+    const QString patch = path(QStringLiteral("hack.ips"));
+    writeFileBytes(patch, QByteArray("PATCH") + QByteArray("\x00\x00\x10\x00\x01\x2A", 6) + "EOF");
+    const QString modified = path(QStringLiteral("modified.bin"));
+    writeFileBytes(modified, patternBytes(4096, 3));
+    const QString link = linkTo(rom_, path(QStringLiteral("link.bin")));
+    const QString hardLink = path(QStringLiteral("hard.bin"));
+    ASSERT_EQ(::link(QFile::encodeName(rom_).constData(), QFile::encodeName(hardLink).constData()), 0);
+    const QString one = QStringLiteral("1");
+
+    const struct {
+        QStringList arguments;
+        QString output, input;
+    } cases[] = {
+        {{QStringLiteral("export-block"), rom_, one, rom_}, rom_, rom_},
+        {{QStringLiteral("export-block"), rom_, one, link}, link, rom_},
+        {{QStringLiteral("export-block"), rom_, one, hardLink}, hardLink, rom_},
+        {{QStringLiteral("export-sprite"), rom_, one, one, link}, link, rom_},
+        {{QStringLiteral("export-sheet"), rom_, one, hardLink}, hardLink, rom_},
+        {{QStringLiteral("export-sheet"), rom_, one, palette, QStringLiteral("--palette-file"), palette},
+         palette,
+         palette},
+        {{QStringLiteral("export-palette"), palette, QStringLiteral("--palette-file"), palette},
+         palette,
+         palette},
+        {{QStringLiteral("apply-patch"), rom_, patch, rom_}, rom_, rom_},
+        {{QStringLiteral("apply-patch"), rom_, patch, link}, link, rom_},
+        {{QStringLiteral("apply-patch"), rom_, patch, patch}, patch, patch},
+        {{QStringLiteral("make-patch"), patch, modified, patch}, patch, patch},
+        {{QStringLiteral("make-patch"), rom_, hardLink, path(QStringLiteral("link.ips"))},
+         QString(),
+         QString()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments.join(QLatin1Char(' ')).toStdString());
+        if (c.output.isEmpty()) { // an input twice is no harm: only outputs are checked
+            EXPECT_EQ(run(c.arguments).exitCode, 0);
+            QFile::remove(path(QStringLiteral("link.ips")));
+            continue;
+        }
+        const CliRun result = runWritingNothing(c.arguments, 1);
+        EXPECT_EQ(result.err,
+                  QStringLiteral("vortigan-cars-cli: %1 is the same file as %2; nothing was written\n")
+                      .arg(c.output, c.input));
+    }
+    EXPECT_EQ(romBytes(), original_);
+}
+
+// A link planted in DIR, to the ROM, to a file elsewhere or to nothing, refuses the whole batch: not one file
+// is written, and the message names the link.
+TEST_F(CliOutputSafety, ExportAllRefusesLinksInItsFolderAndWritesNothing) {
+    const QString notes = path(QStringLiteral("notes.txt"));
+    writeFileBytes(notes, QByteArray("notes"));
+    QDir(folderPath()).mkdir(QStringLiteral("sheets"));
+    const struct {
+        const char* entry;
+        QString target;
+    } cases[] = {
+        {"01-kestrane.bin", QStringLiteral("../game.bin")},
+        {"05-oskarel.png", QStringLiteral("../notes.txt")},
+        {"10-car10.png", QStringLiteral("../missing.png")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.entry);
+        const QString link = linkTo(c.target, path(QStringLiteral("sheets/") + QLatin1String(c.entry)));
+        const CliRun result =
+            runWritingNothing({QStringLiteral("export-all"), rom_, path(QStringLiteral("sheets"))}, 1);
+        EXPECT_EQ(result.err,
+                  QStringLiteral("vortigan-cars-cli: %1 is a symbolic link; export-all writes no file "
+                                 "through a link, so nothing was written\n")
+                      .arg(link));
+        EXPECT_EQ(QDir(path(QStringLiteral("sheets")))
+                      .entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot),
+                  QStringList{QLatin1String(c.entry)});
+        QFile::remove(link);
+    }
+    EXPECT_FALSE(fileExists(path(QStringLiteral("missing.png"))));
+    EXPECT_EQ(readFileBytes(notes), QByteArray("notes"));
+    EXPECT_EQ(romBytes(), original_);
+}
+
+// Replacing a file goes through its folder, which is open to all here; the file's own permission decides,
+// as it does for cp and for a write in place. Run as an ordinary user: the superuser may write anything.
+TEST_F(CliOutputSafety, ReadOnlyFileIsNotReplaced) {
+    openToEveryone(folderPath());
+    const QString original = path(QStringLiteral("original.bin"));
+    const QString sheet = path(QStringLiteral("sheet.png"));
+    for (const QString& file : {original, sheet}) {
+        writeFileBytes(file, QByteArray("keep me"));
+        ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), 0444), 0);
+    }
+    const QString patch = path(QStringLiteral("hack.ips"));
+    writeFileBytes(patch, QByteArray("PATCH") + QByteArray("\x00\x00\x10\x00\x01\x2A", 6) + "EOF");
+    bool switched = true;
+    const auto asOrdinaryUser = [] {
+        constexpr uid_t nobody = 65534;
+        if (::geteuid() == 0 &&
+            (::setgroups(0, nullptr) != 0 || ::setgid(nobody) != 0 || ::setuid(nobody) != 0))
+            ::_exit(125);
+    };
+    const QStringList cases[] = {
+        {QStringLiteral("export-block"), rom_, QStringLiteral("1"), original},
+        {QStringLiteral("export-sheet"), rom_, QStringLiteral("1"), sheet},
+        {QStringLiteral("apply-patch"), rom_, patch, original},
+    };
+    for (const QStringList& arguments : cases) {
+        SCOPED_TRACE(arguments.join(QLatin1Char(' ')).toStdString());
+        const FolderContents before = folderContents(folderPath());
+        const CliRun result = run(arguments, asOrdinaryUser);
+        if (result.exitCode == 125) {
+            switched = false;
+            break;
+        }
+        EXPECT_EQ(result.exitCode, 1) << result.describe();
+        EXPECT_TRUE(
+            result.err.contains(QStringLiteral("Cannot write %1: Permission denied").arg(arguments.last())))
+            << result.describe();
+        EXPECT_EQ(changedFiles(before, folderContents(folderPath())), QStringList());
+    }
+    if (!switched)
+        GTEST_SKIP() << "no ordinary user to run as";
+    EXPECT_EQ(readFileBytes(original), QByteArray("keep me"));
+    EXPECT_EQ(readFileBytes(sheet), QByteArray("keep me"));
+}
+
+// A change that would grow the ROM beyond the largest one any command reads is refused with the block's
+// position and the ROM's size; an export of a block outside the ROM says so instead of writing zeros.
+TEST_F(CliOutputSafety, BlocksOutsideTheRomAreNeitherGrownIntoNorExportedSilently) {
+    const QString block = path(QStringLiteral("block.bin"));
+    writeFileBytes(block, patternBytes(51840, 9));
+    const CliRun grown = runWritingNothing({QStringLiteral("import-block"), rom_, QStringLiteral("10"), block,
+                                            QStringLiteral("--offset"), QStringLiteral("2147000000")},
+                                           1);
+    EXPECT_EQ(grown.err,
+              QStringLiteral("vortigan-cars-cli: import-block failed: The block at position 2147466560 "
+                             "would make %1 (2097152 bytes) larger than 67108864 bytes, the largest ROM "
+                             "this program writes; nothing was written\n")
+                  .arg(rom_));
+
+    const QString out = path(QStringLiteral("out.bin"));
+    const CliRun outside = runWritingNothing({QStringLiteral("export-block"), rom_, QStringLiteral("1"), out,
+                                              QStringLiteral("--offset"), QString::number(romSize)},
+                                             1);
+    EXPECT_EQ(outside.err,
+              QStringLiteral("vortigan-cars-cli: The block at position 2097152 lies past the end of %1 "
+                             "(2097152 bytes); nothing was written\n")
+                  .arg(rom_));
+    const CliRun partly =
+        run({QStringLiteral("export-sheet"), rom_, QStringLiteral("1"), path(QStringLiteral("sheet.png")),
+             QStringLiteral("--offset"), QString::number(romSize - 1)});
+    EXPECT_EQ(partly.exitCode, 0) << partly.describe();
+    EXPECT_EQ(partly.err,
+              QStringLiteral("vortigan-cars-cli: export-sheet: warning: The block at position 2097151 runs "
+                             "past the end of %1 (2097152 bytes): its last 51839 bytes were written as "
+                             "zeros\n")
+                  .arg(rom_));
+}
+
+// A file-size limit (ulimit -f) makes the write fail with a message; the ROM stays as it was. The program is
+// started as a shell would start it: SIGXFSZ at its default, which would end it without a word.
+TEST_F(CliOutputSafety, FileSizeLimitIsReportedNotFatal) {
+    const QString block = path(QStringLiteral("block.bin"));
+    writeFileBytes(block, patternBytes(51840, 9));
+    const auto limited = [] {
+        ::signal(SIGXFSZ, SIG_DFL);
+        rlimit limit{};
+        ::getrlimit(RLIMIT_FSIZE, &limit);
+        limit.rlim_cur = 1024 * 1024; // below the 2 MiB ROM
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    };
+    const FolderContents before = folderContents(folderPath());
+    const CliRun result = run({QStringLiteral("import-block"), rom_, QStringLiteral("2"), block}, limited);
+    EXPECT_EQ(result.exitCode, 1) << result.describe();
+    EXPECT_TRUE(result.err.startsWith(QLatin1String("vortigan-cars-cli: import-block failed: ")) &&
+                result.err.contains(QLatin1String("File too large")))
+        << result.describe();
+    EXPECT_EQ(changedFiles(before, folderContents(folderPath())), QStringList());
+}
+
+} // namespace
