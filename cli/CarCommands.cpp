@@ -275,11 +275,10 @@ int exportAll(CommandContext& context) {
             report(context, editor->exportBlock(blocks[car]), blocks[car]) != exitSuccess)
             status = exitFailure;
     }
+    // The files are written by now; that the folder could not be synced can only be reported.
     QString error;
-    if (!batch.finish(&error)) {
-        context.message(error);
-        status = exitFailure;
-    }
+    if (!batch.finish(&error))
+        context.message(QStringLiteral("warning: %1").arg(error));
     return status;
 }
 

@@ -25,10 +25,19 @@ std::optional<QByteArray> readInput(const CommandContext& context, const QString
     return bytes;
 }
 
+// A file written whose folder could not be synced afterwards is written: a warning, not a failure.
+void warnUnconfirmed(const CommandContext& context, const UnconfirmedSyncWarning& unconfirmed) {
+    if (!unconfirmed.text().isEmpty())
+        context.message(QStringLiteral("warning: %1").arg(unconfirmed.text()));
+}
+
 bool writeOutput(const CommandContext& context, const QString& path, const QByteArray& bytes) {
     QString error;
-    if (writeWholeFile(path, bytes, &error))
+    UnconfirmedSyncWarning unconfirmed;
+    if (writeWholeFile(path, bytes, &error)) {
+        warnUnconfirmed(context, unconfirmed);
         return true;
+    }
     context.message(QStringLiteral("cannot write %1: %2").arg(path, error));
     return false;
 }
@@ -67,6 +76,7 @@ int fixChecksum(CommandContext& context) {
     const QString path = context.arguments.value(0);
     quint16 checksum = 0;
     QString error;
+    UnconfirmedSyncWarning unconfirmed;
     const bool fixed = changeRom(
         path,
         [&](QByteArray& rom, QString* reason) {
@@ -90,6 +100,7 @@ int fixChecksum(CommandContext& context) {
         context.message(error);
         return exitFailure;
     }
+    warnUnconfirmed(context, unconfirmed);
     context.out << "checksum: " << hexWord(checksum) << '\n';
     return exitSuccess;
 }

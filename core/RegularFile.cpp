@@ -479,10 +479,35 @@ bool replaceRegularFile(const QByteArray& target, const QString& shownName, cons
     // failure here can only be reported. A batch of writes syncs each of its folders once, at its end.
     if (FolderSyncBatch::defer(folderPath))
         return true;
-    if (::fsync(folder.get()) != 0 || !folder.close())
-        return fail(error,
-                    QStringLiteral("%1 was replaced, but the system could not confirm it is on the disk: %2"),
-                    shownName);
+    if (::fsync(folder.get()) != 0 || !folder.close()) {
+        const QString reason =
+            QStringLiteral("%1 was written, but the system could not confirm it is on the disk: %2")
+                .arg(shownName, systemMessage(errno));
+        if (UnconfirmedSyncWarning::keep(reason))
+            return true;
+        setError(error, reason);
+        return false;
+    }
+    return true;
+}
+
+namespace {
+thread_local UnconfirmedSyncWarning* currentWarning = nullptr;
+} // namespace
+
+UnconfirmedSyncWarning::UnconfirmedSyncWarning() : outer_(currentWarning) {
+    currentWarning = this;
+}
+
+UnconfirmedSyncWarning::~UnconfirmedSyncWarning() {
+    currentWarning = outer_;
+}
+
+bool UnconfirmedSyncWarning::keep(const QString& reason) {
+    if (!currentWarning)
+        return false;
+    if (currentWarning->text_.isEmpty())
+        currentWarning->text_ = reason;
     return true;
 }
 

@@ -57,4 +57,26 @@ class FolderSyncBatch {
     QByteArrayList folders_;
 };
 
+// While one lives, a whole-file write on its thread whose file has been renamed into place but whose folder
+// could not be synced afterwards counts as written: the file is there, complete, and only its surviving a
+// power cut is unconfirmed. The write then succeeds and the reason is kept here, for the operation to report
+// as a warning on what it did. Without one, such a write fails, naming the reason.
+class UnconfirmedSyncWarning {
+  public:
+    UnconfirmedSyncWarning();
+    ~UnconfirmedSyncWarning();
+    UnconfirmedSyncWarning(const UnconfirmedSyncWarning&) = delete;
+    UnconfirmedSyncWarning& operator=(const UnconfirmedSyncWarning&) = delete;
+
+    // What could not be confirmed; empty when every write was.
+    const QString& text() const { return text_; }
+
+    // For the file layer: keeps reason and returns true when a warning lives on this thread.
+    static bool keep(const QString& reason);
+
+  private:
+    UnconfirmedSyncWarning* outer_;
+    QString text_;
+};
+
 } // namespace vortigan

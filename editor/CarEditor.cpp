@@ -144,6 +144,16 @@ std::optional<Outcome> checkInsideRom(const QString& romPath, std::int64_t posit
     return std::nullopt;
 }
 
+// A done outcome with what the writes made under unconfirmed could not confirm on the disk added to its
+// warning: the files were written, so it stays done.
+Outcome withUnconfirmedSync(Outcome outcome, const UnconfirmedSyncWarning& unconfirmed) {
+    if (outcome.isDone() && !unconfirmed.text().isEmpty())
+        outcome.warning = outcome.warning.isEmpty()
+                              ? unconfirmed.text()
+                              : outcome.warning + QLatin1Char('\n') + unconfirmed.text();
+    return outcome;
+}
+
 } // namespace
 
 Outcome CarEditor::exportBlock(const QString& path) {
@@ -160,9 +170,10 @@ Outcome CarEditor::exportBlock(const QString& path) {
     if (std::optional<Outcome> refusal =
             checkInsideRom(romPath_, currentBlockPosition(), carBlockSize, romSize, outcome))
         return *refusal;
+    UnconfirmedSyncWarning unconfirmed;
     if (!writeBlockFile(path, *block, &error))
         return Outcome::failed(error);
-    return outcome;
+    return withUnconfirmedSync(outcome, unconfirmed);
 }
 
 Outcome CarEditor::importBlock(const QString& path) {
@@ -181,19 +192,21 @@ Outcome CarEditor::changeCurrentBlock(const std::function<void(CarBlock&)>& chan
     const std::int64_t position = currentBlockPosition();
     std::vector<CarBlock> before;
     QString error;
+    UnconfirmedSyncWarning unconfirmed;
     if (!changeRomBlocks(romPath_, {{position, change}}, &error, &before))
         return Outcome::failed(error);
     undo_ = UndoCopy{bytesOfBlock(before.front()), position};
-    return Outcome::done();
+    return withUnconfirmedSync(Outcome::done(), unconfirmed);
 }
 
 Outcome CarEditor::undoImport() {
     if (!undo_)
         return Outcome::nothingDone();
     QString error;
+    UnconfirmedSyncWarning unconfirmed;
     if (!writeRomBytes(romPath_, undo_->position, undo_->bytes, &error))
         return Outcome::failed(error);
-    return Outcome::done();
+    return withUnconfirmedSync(Outcome::done(), unconfirmed);
 }
 
 Outcome CarEditor::saveSprite(const QString& path) {
@@ -226,9 +239,10 @@ Outcome CarEditor::savePicture(const QString& path, std::pair<qint64, qint64> pa
     if (std::optional<Outcome> refusal =
             checkInsideRom(romPath_, currentBlockPosition() + part.first, part.second, romSize, outcome))
         return *refusal;
+    UnconfirmedSyncWarning unconfirmed;
     if (!writeIndexedPicture(picture(*block), palette(), path, &error))
         return Outcome::refused(error);
-    return outcome;
+    return withUnconfirmedSync(outcome, unconfirmed);
 }
 
 Outcome CarEditor::openSprite(const QString& path, UnmatchedColours unmatched) {
@@ -313,27 +327,29 @@ Outcome CarEditor::openSpriteSheets(const std::vector<CarSheet>& sheets, Unmatch
                            [&match](CarBlock& block) { storeSheetInBlock(match.image, block); }});
     }
     QString error;
+    UnconfirmedSyncWarning unconfirmed;
     if (!changeRomBlocks(romPath_, changes, &error))
         return Outcome::failed(error);
     undo_.reset(); // one level of undo holds one block: it cannot bring back a batch
-    return Outcome::done();
+    return withUnconfirmedSync(Outcome::done(), unconfirmed);
 }
 
 Outcome CarEditor::savePalette(const QString& path) {
     if (const std::optional<Outcome> refusal = refuseOutputOverRom(path))
         return *refusal;
     QString error;
+    UnconfirmedSyncWarning unconfirmed;
     const PaletteFileFormat format = paletteFileFormatFor(path);
     if (format == PaletteFileFormat::Picture) {
         if (!writeIndexedPicture(paletteStrip(), palette(), path, &error))
             return Outcome::refused(error);
-        return Outcome::done();
+        return withUnconfirmedSync(Outcome::done(), unconfirmed);
     }
     const QByteArray bytes =
         writePaletteFile(format, palette().colours(), QStringLiteral("Vortigan car colours"));
     if (!writeWholeFile(path, bytes, &error))
         return Outcome::refused(QStringLiteral("Cannot create file \"%1\". %2").arg(path, error));
-    return Outcome::done();
+    return withUnconfirmedSync(Outcome::done(), unconfirmed);
 }
 
 Outcome CarEditor::openPalette(const QString& path, int line) {
@@ -470,10 +486,11 @@ Outcome CarEditor::writePaletteToRom(std::int64_t offset, CarBlockOverlap overla
     QByteArray before;
     const QByteArray words =
         writePaletteFile(PaletteFileFormat::ConsoleWords, palette().colours(), QString());
+    UnconfirmedSyncWarning unconfirmed;
     if (!writeRomBytes(romPath_, offset, words, &error, &before))
         return Outcome::failed(error);
     undo_ = UndoCopy{before, offset};
-    return Outcome::done();
+    return withUnconfirmedSync(Outcome::done(), unconfirmed);
 }
 
 bool CarEditor::renderPreview(QImage& target) {

@@ -22,10 +22,13 @@ QStringList CliRun::unprefixedErrorLines() const {
     return lines;
 }
 
-CliRun runCli(const QStringList& arguments, const std::function<void()>& inChild) {
+CliRun runCli(const QStringList& arguments, const std::function<void()>& inChild,
+              const QMap<QString, QString>& variables) {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
         environment.remove(QString::fromLatin1(name));
+    for (auto variable = variables.begin(); variable != variables.end(); ++variable)
+        environment.insert(variable.key(), variable.value());
     QProcess process;
     process.setProcessEnvironment(environment);
     process.setStandardInputFile(QProcess::nullDevice());

@@ -24,8 +24,10 @@ struct CliRun {
 // Runs the built command-line program with arguments and waits for it to end. Its environment has no
 // DISPLAY, WAYLAND_DISPLAY or QT_QPA_PLATFORM, so every run that works shows the program needs no display.
 // inChild, when given, runs in the new process just before the program starts (to set a limit or a user);
-// only calls that are safe between fork and exec.
-CliRun runCli(const QStringList& arguments, const std::function<void()>& inChild = {});
+// only calls that are safe between fork and exec (the child may share the parent's memory until then, so
+// never setenv there: variables, when given, are set in its environment instead).
+CliRun runCli(const QStringList& arguments, const std::function<void()>& inChild = {},
+              const QMap<QString, QString>& variables = {});
 
 // Every file under folder (recursively), by its path relative to folder, with its bytes: taken before and
 // after a run to show what it wrote.

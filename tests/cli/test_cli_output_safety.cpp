@@ -3,6 +3,7 @@
 #include "CliFixture.h"
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <csignal>
 #include <grp.h>
 #include <gtest/gtest.h>
@@ -151,6 +152,38 @@ TEST_F(CliOutputSafety, ReadOnlyFileIsNotReplaced) {
 
 // A change that would grow the ROM beyond the largest one any command reads is refused with the block's
 // position and the ROM's size; an export of a block outside the ROM says so instead of writing zeros.
+// Once a file is renamed into place it is written; a folder that cannot be synced after that is a warning
+// on what was done, exit 0, and never "nothing was written".
+TEST_F(CliOutputSafety, AFolderThatCannotBeSyncedAfterTheRenameIsAWarning) {
+    const QString block = path(QStringLiteral("block.bin"));
+    writeFileBytes(block, patternBytes(51840, 5));
+    // A sanitized program wants its runtime first among the libraries; the preloaded one comes before it.
+    const QMap<QString, QString> folderSyncFails{
+        {QStringLiteral("LD_PRELOAD"), QStringLiteral(FAIL_FOLDER_SYNC)},
+        {QStringLiteral("ASAN_OPTIONS"),
+         qEnvironmentVariable("ASAN_OPTIONS") + QStringLiteral(":verify_asan_link_order=0")}};
+    const struct {
+        QStringList arguments;
+        QString written;
+    } cases[] = {
+        {{QStringLiteral("import-block"), rom_, QStringLiteral("2"), block}, rom_},
+        {{QStringLiteral("export-block"), rom_, QStringLiteral("2"), path(QStringLiteral("out.bin"))},
+         path(QStringLiteral("out.bin"))},
+        {{QStringLiteral("export-all"), rom_, path(QStringLiteral("sheets"))},
+         path(QStringLiteral("sheets"))},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments.join(QLatin1Char(' ')).toStdString());
+        const CliRun result = runCli(c.arguments, {}, folderSyncFails);
+        EXPECT_EQ(result.exitCode, 0) << result.describe();
+        EXPECT_TRUE(result.err.contains(QLatin1String("warning: "))) << result.describe();
+        EXPECT_TRUE(result.err.contains(QLatin1String("Input/output error"))) << result.describe();
+        EXPECT_TRUE(QFileInfo::exists(c.written));
+    }
+    EXPECT_EQ(carBlockBytes(romBytes(), 2), patternBytes(51840, 5));
+    EXPECT_EQ(readFileBytes(path(QStringLiteral("out.bin"))), patternBytes(51840, 5));
+}
+
 TEST_F(CliOutputSafety, BlocksOutsideTheRomAreNeitherGrownIntoNorExportedSilently) {
     const QString block = path(QStringLiteral("block.bin"));
     writeFileBytes(block, patternBytes(51840, 9));
