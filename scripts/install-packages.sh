@@ -20,13 +20,13 @@ if [ "$(id -u)" -ne 0 ]; then
         exit 1
     fi
     sudo=(sudo)
-    echo "Installing ${#missing[@]} Debian packages with sudo: ${missing[*]}"
+    echo "Installing ${#missing[@]} Debian packages with sudo: ${missing[*]}" >&2
 fi
 log=$(mktemp /tmp/vortigan-apt.XXXXXX.log)
 export DEBIAN_FRONTEND=noninteractive
 if "${sudo[@]}" apt-get update -q >"$log" 2>&1 &&
     "${sudo[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}" >>"$log" 2>&1; then
-    echo "install-packages: $(grep -c '^Setting up ' "$log") packages installed (log: $log)"
+    echo "install-packages: $(grep -c '^Setting up ' "$log") packages installed (log: $log)" >&2
 else
     tail -n 20 "$log" >&2
     echo "install-packages: apt-get failed; its whole output is in $log" >&2
