@@ -119,10 +119,14 @@ TEST_F(CliOutputSafety, ReadOnlyFileIsNotReplaced) {
     const QString patch = path(QStringLiteral("hack.ips"));
     writeFileBytes(patch, QByteArray("PATCH") + QByteArray("\x00\x00\x10\x00\x01\x2A", 6) + "EOF");
     bool switched = true;
-    const auto asOrdinaryUser = [] {
+    const QByteArray folder = QFile::encodeName(folderPath());
+    const auto asOrdinaryUser = [&folder] {
         constexpr uid_t nobody = 65534;
         if (::geteuid() == 0 &&
             (::setgroups(0, nullptr) != 0 || ::setgid(nobody) != 0 || ::setuid(nobody) != 0))
+            ::_exit(125);
+        // A checkout under a folder closed to others: that user can run nothing here.
+        if (::access(CLI_PROGRAM, X_OK) != 0 || ::access(folder.constData(), W_OK | X_OK) != 0)
             ::_exit(125);
     };
     const QStringList cases[] = {
@@ -145,7 +149,7 @@ TEST_F(CliOutputSafety, ReadOnlyFileIsNotReplaced) {
         EXPECT_EQ(changedFiles(before, folderContents(folderPath())), QStringList());
     }
     if (!switched)
-        GTEST_SKIP() << "no ordinary user to run as";
+        GTEST_SKIP() << "no ordinary user to run as who can reach the program and the test folder";
     EXPECT_EQ(readFileBytes(original), QByteArray("keep me"));
     EXPECT_EQ(readFileBytes(sheet), QByteArray("keep me"));
 }

@@ -163,13 +163,13 @@ TEST_F(RomFileTest, RomKeepsItsPermissions) {
 TEST_F(RomFileTest, ReadOnlyRomIsNotWritten) {
     openToEveryone(folder.path("."));
     ASSERT_EQ(chmod(QFile::encodeName(rom).constData(), 0444), 0);
-    const std::optional<bool> refused = holdsAsOrdinaryUser([&] {
+    const std::optional<bool> refused = holdsAsOrdinaryUser(folder.path("."), [&] {
         QString error;
         return !writeRomBlock(rom, 0, blockOf(newBlock), &error) &&
                error == "Cannot write " + rom + ": Permission denied";
     });
     if (!refused)
-        GTEST_SKIP() << "no ordinary user to run as";
+        GTEST_SKIP() << "no ordinary user to run as who can reach the test folder";
     EXPECT_TRUE(*refused);
     EXPECT_EQ(readFileBytes(rom), original);
     expectOnlyTheRom();

@@ -177,14 +177,14 @@ TEST(WriteWholeFile, ReadOnlyFileIsNotReplaced) {
     const QString path = folder.path(QStringLiteral("original.bin"));
     writeFileBytes(path, QByteArray("original"));
     ASSERT_EQ(chmod(QFile::encodeName(path).constData(), 0444), 0);
-    const std::optional<bool> refused = holdsAsOrdinaryUser([&] {
+    const std::optional<bool> refused = holdsAsOrdinaryUser(folder.path(QStringLiteral(".")), [&] {
         QString error;
         return !writeWholeFile(path, QByteArray("new"), &error) &&
                error == "Cannot write " + path + ": Permission denied" &&
                entriesOf(folder.path(QStringLiteral("."))) == QStringList{"original.bin"};
     });
     if (!refused)
-        GTEST_SKIP() << "no ordinary user to run as";
+        GTEST_SKIP() << "no ordinary user to run as who can reach the test folder";
     EXPECT_TRUE(*refused);
     EXPECT_EQ(readFileBytes(path), QByteArray("original"));
 }

@@ -57,13 +57,16 @@ bool holdsUnderFileSizeLimit(rlim_t limit, const std::function<bool()>& check) {
     return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-std::optional<bool> holdsAsOrdinaryUser(const std::function<bool()>& check) {
+std::optional<bool> holdsAsOrdinaryUser(const QString& folder, const std::function<bool()>& check) {
     if (geteuid() != 0)
         return check();
     constexpr uid_t nobody = 65534;
+    const QByteArray folderPath = QFile::encodeName(folder);
     const pid_t child = fork();
     if (child == 0) {
-        if (setgroups(0, nullptr) != 0 || setgid(nobody) != 0 || setuid(nobody) != 0)
+        // The user must reach the folder: a checkout under a folder closed to others leaves nothing to show.
+        if (setgroups(0, nullptr) != 0 || setgid(nobody) != 0 || setuid(nobody) != 0 ||
+            access(folderPath.constData(), W_OK | X_OK) != 0)
             _exit(3);
         _exit(check() ? 0 : 1);
     }

@@ -33,9 +33,10 @@ QStringList entriesOf(const QString& folder);
 bool holdsUnderFileSizeLimit(rlim_t limit, const std::function<bool()>& check);
 
 // Runs check as an ordinary user, held to every file's permissions: in this process when it is one, otherwise
-// in a forked child that takes the ids of the user "nobody" (65534). Nothing when neither can be: the test
-// then has nothing to show. Files the check uses must be open to that user.
-std::optional<bool> holdsAsOrdinaryUser(const std::function<bool()>& check);
+// in a forked child that takes the ids of the user "nobody" (65534). Nothing when neither can be, or when
+// that user cannot write into folder (one of the folders above it may be closed to others): the test then has
+// nothing to show. Files the check uses must be in folder and open to that user.
+std::optional<bool> holdsAsOrdinaryUser(const QString& folder, const std::function<bool()>& check);
 
 // Makes a folder open to every user (rwx for all), for checks run as an ordinary user.
 void openToEveryone(const QString& folder);
