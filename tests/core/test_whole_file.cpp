@@ -24,10 +24,6 @@ mode_t permissionsOf(const QString& path) {
     return status.st_mode & 07777;
 }
 
-void makeFifo(const QString& path) {
-    ASSERT_EQ(mkfifo(QFile::encodeName(path).constData(), 0600), 0);
-}
-
 // Sets the umask while it lives.
 class Umask {
   public:
