@@ -54,6 +54,8 @@ cleanup() {
     [[ -n ${scratch:-} ]] && rm -rf "$scratch"
 }
 trap cleanup EXIT
+# Wine's processes keep the display their server started with: a server left from an earlier run goes first.
+[[ -f $build/wine-prefix/system.reg ]] && WINEPREFIX=$build/wine-prefix wineserver -k 2>/dev/null || true
 scratch=$(mktemp -d)
 Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$scratch/display" 2>"$scratch/xvfb.log" &
 xvfb=$!

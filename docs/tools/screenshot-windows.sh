@@ -16,13 +16,16 @@ trap 'kill "${app:-}" 2>/dev/null; WINEPREFIX=$build/wine-prefix wineserver -k 2
 sed -n '/^\/usr\/bin\/python3 - /,/^PY$/p' "$here/docs/tools/screenshots.sh" | sed '1s/.*/\/usr\/bin\/python3 - "$work\/sheet.png" <<'"'"'PY'"'"'/' >"$work/draw.sh"
 work=$work bash "$work/draw.sh"
 head -c 1302016 /dev/zero >"$work/game.bin"
-"$run" "$build/app/vortigan-cars-cli.exe" import-sheet 'C:\demo\game.bin' kestrane 'C:\demo\sheet.png' \
-    --palette import --strict
 
+# Wine's processes keep the display their server started with: the server is stopped, the X server started,
+# and only then the first Wine process of the run.
+WINEPREFIX=$build/wine-prefix wineserver -k 2>/dev/null || true
 Xvfb -displayfd 3 -screen 0 640x480x24 3>"$work/display" 2>/dev/null &
 xvfb=$!
 while [[ ! -s $work/display ]]; do sleep 0.1; done
 export DISPLAY=:$(cat "$work/display")
+"$run" "$build/app/vortigan-cars-cli.exe" import-sheet 'C:\demo\game.bin' kestrane 'C:\demo\sheet.png' \
+    --palette import --strict
 QT_QPA_PLATFORM=windows WINE_RUN_SECONDS=120 "$run" "$build/app/vortigan-cars.exe" 'C:\demo\game.bin' &
 app=$!
 id=""
