@@ -1,7 +1,7 @@
 #pragma once
 #include <QByteArray>
-#include <QByteArrayList>
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -48,13 +48,13 @@ class FolderSyncBatch {
     bool finish(QString* error = nullptr);
 
     // For the file layer: true when a batch takes over syncing folderPath.
-    static bool defer(const QByteArray& folderPath);
+    static bool defer(const QString& folderPath);
     // For the file layer: whether a batch lives on this thread.
     static bool isActive();
 
   private:
     FolderSyncBatch* outer_;
-    QByteArrayList folders_;
+    QStringList folders_;
 };
 
 } // namespace vortigan
