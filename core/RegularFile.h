@@ -26,6 +26,10 @@ struct FileIdentity {
 // The identity of the file at path, or nothing when there is none (or it cannot be looked at).
 std::optional<FileIdentity> fileIdentity(const QString& path);
 
+// Whether path names something that exists but is no regular file (a folder, a FIFO, a device), without
+// opening it for reading.
+bool namesOtherThanARegularFile(const QString& path);
+
 // What the file layer knows of a file it opened or is about to replace.
 struct FileStatus {
     qint64 size = 0;

@@ -285,6 +285,11 @@ std::optional<FileIdentity> fileIdentity(const QString& path) {
     return statusOf(status).identity;
 }
 
+bool namesOtherThanARegularFile(const QString& path) {
+    struct stat status {};
+    return ::stat(QFile::encodeName(path).constData(), &status) == 0 && !S_ISREG(status.st_mode);
+}
+
 OpenFile::~OpenFile() {
     reset(closed); // only reached on paths that already report a failure
 }

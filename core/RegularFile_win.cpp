@@ -186,6 +186,21 @@ std::optional<FileIdentity> fileIdentity(const QString& path) {
     return statusOf(info).identity;
 }
 
+bool namesOtherThanARegularFile(const QString& path) {
+    const std::wstring wide = widePath(path);
+    const DWORD attributes = GetFileAttributesW(wide.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
+        return true;
+    // Devices such as NUL exist under every name; opened without any access, nothing is read from them.
+    HANDLE file =
+        CreateFileW(wide.c_str(), 0, shareAll, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    const bool disk = GetFileType(file) == FILE_TYPE_DISK;
+    CloseHandle(file);
+    return !disk;
+}
+
 OpenFile::~OpenFile() {
     if (isOpen())
         CloseHandle(handleOf(*this)); // only reached on paths that already report a failure
@@ -391,6 +406,8 @@ bool replaceRegularFile(const QString& target, const QString& shownName, const Q
     }
     const QString folder = where.absolutePath();
     removeLeftTemporaries(folder, name);
+    // A batch checks at its end that the folders it wrote into are still there.
+    FolderSyncBatch::defer(folder);
 
     // Windows has no file without a name: the new file is made under a temporary one, and removed again on
     // any failure.

@@ -56,6 +56,10 @@ bool isSameFile(const QString& first, const QString& second) {
     return a && a == fileIdentity(second);
 }
 
+bool isOtherThanARegularFile(const QString& path) {
+    return namesOtherThanARegularFile(path);
+}
+
 std::optional<QByteArray> readWholeFile(const QString& path, qint64 maxBytes, QString* error) {
     return readRegularFile(path, path, maxBytes, nullptr, error);
 }

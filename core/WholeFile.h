@@ -31,6 +31,10 @@ void letWritesFailAtTheFileSizeLimit();
 // names: an output that is one of the inputs would destroy it.
 bool isSameFile(const QString& first, const QString& second);
 
+// Whether path names something that exists but is no regular file: a folder, a FIFO, a device (on Windows
+// also CON, NUL and the like, which exist under every name).
+bool isOtherThanARegularFile(const QString& path);
+
 // While a batch lives, whole-file writes on its thread leave syncing their folder to it, and it syncs each
 // folder once at its end: for commands that write many files into one folder. Every file is still synced
 // before it replaces the old one, so each is complete or untouched whatever happens; only the moment when

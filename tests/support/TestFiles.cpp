@@ -3,8 +3,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <csignal>
+#include <cstdio>
 #include <gtest/gtest.h>
-#ifndef _WIN32
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <grp.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -49,6 +52,12 @@ QStringList entriesOf(const QString& folder) {
 
 #ifdef _WIN32
 
+bool renameOver(const QString& from, const QString& to) {
+    return MoveFileExW(reinterpret_cast<const wchar_t*>(QDir::toNativeSeparators(from).utf16()),
+                       reinterpret_cast<const wchar_t*>(QDir::toNativeSeparators(to).utf16()),
+                       MOVEFILE_REPLACE_EXISTING);
+}
+
 bool makeFifo(const QString&) {
     return false;
 }
@@ -74,6 +83,10 @@ std::optional<bool> holdsAsOrdinaryUser(const std::function<bool()>&) {
 void openToEveryone(const QString&) {}
 
 #else
+
+bool renameOver(const QString& from, const QString& to) {
+    return ::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+}
 
 bool makeFifo(const QString& path) {
     EXPECT_EQ(mkfifo(QFile::encodeName(path).constData(), 0600), 0) << path.toStdString();

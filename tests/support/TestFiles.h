@@ -27,6 +27,10 @@ bool fileExists(const QString& path);
 // Every entry of a folder, hidden ones too: a temporary file left behind shows here.
 QStringList entriesOf(const QString& folder);
 
+// Renames from over to, replacing to at once, as programs that save by renaming do (rename on POSIX,
+// MoveFileExW on Windows, whose rename does not replace).
+bool renameOver(const QString& from, const QString& to);
+
 // Files that are not regular files, for the tests that they are refused. A FIFO without a writer at path
 // (false, and nothing made, where the system has none: Windows); a device that never ends when read,
 // /dev/zero through a link at path, or on Windows the device NUL (where no link to it can be made: path is
