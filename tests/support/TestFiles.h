@@ -27,8 +27,8 @@ bool fileExists(const QString& path);
 // Every entry of a folder, hidden ones too: a temporary file left behind shows here.
 QStringList entriesOf(const QString& folder);
 
-// Renames from over to, replacing to at once, as programs that save by renaming do (rename on POSIX,
-// MoveFileExW on Windows, whose rename does not replace).
+// Renames from over to, replacing to at once, as programs that save by renaming do (rename on POSIX;
+// ReplaceFileW on Windows, whose rename does not replace, and which works while others hold to open).
 bool renameOver(const QString& from, const QString& to);
 
 // Files that are not regular files, for the tests that they are refused. A FIFO without a writer at path
