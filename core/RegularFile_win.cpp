@@ -303,8 +303,13 @@ bool WritersLock::lock(const QString& path, const QString& shownName, int waitMi
     int pause = 1;
     for (;;) {
         FileStatus locked;
-        if (!openRegularFile(path, shownName, file_, &locked, error))
-            return false;
+        if (!openRegularFile(path, shownName, file_, &locked, error)) {
+            // A replacement swaps the names in two steps: for a moment the path names no file.
+            if (GetLastError() != ERROR_FILE_NOT_FOUND || std::chrono::steady_clock::now() >= deadline)
+                return false;
+            QThread::msleep(pause);
+            continue;
+        }
         for (;;) {
             OVERLAPPED at{};
             at.OffsetHigh = lockOffsetHigh;
@@ -327,11 +332,9 @@ bool WritersLock::lock(const QString& path, const QString& shownName, int waitMi
         // The lock counts only when path still names the file locked: a writer that held it before replaced
         // that file by a new one.
         const std::optional<FileIdentity> now = fileIdentity(path);
-        if (!now)
-            return fail(error, QStringLiteral("Cannot open %1: %2"), shownName);
-        if (*now == locked.identity)
+        if (now && *now == locked.identity)
             return true;
-        file_.reset(OpenFile::closed);
+        file_.reset(OpenFile::closed); // replaced meanwhile, or being replaced: the path is opened again
     }
 }
 

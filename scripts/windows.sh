@@ -69,6 +69,14 @@ done
     exit 1
 }
 export DISPLAY=:$(cat "$scratch/display")
+# Wine's server and helper processes started once, persistent, their output detached: started by the first
+# test program instead, they would hold its output open and its listing would never end.
+mkdir -p "$build/wine-prefix"
+(
+    export WINEPREFIX=$build/wine-prefix WINEDEBUG=-all WINEDLLOVERRIDES="winedbg.exe=d;mscoree=d;mshtml=d"
+    wineserver -p
+    timeout 300 wine wineboot --init
+) </dev/null >/dev/null 2>&1 || true
 
 # Optimised like the Debian package; the tests only when they are to be run.
 "$here/scripts/build.sh" "$build" -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
