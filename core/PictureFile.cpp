@@ -461,8 +461,8 @@ std::optional<QImage> decodePicture(const QString& fileName, std::optional<qint6
         return std::nullopt;
     };
     QString reason;
-    std::optional<QByteArray> data = readRegularFile(QFile::encodeName(fileName), QStringLiteral("the file"),
-                                                     largestPictureBytes, nullptr, &reason);
+    std::optional<QByteArray> data =
+        readRegularFile(fileName, QStringLiteral("the file"), largestPictureBytes, nullptr, &reason);
     if (!data)
         return refuse(reason);
     if (const Refusal refusal = checkBmpData(*data))

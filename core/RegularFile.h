@@ -1,20 +1,20 @@
 #pragma once
 #include <QByteArray>
 #include <QString>
+#include <cstdint>
 #include <optional>
-#include <sys/stat.h>
 
-// File access underneath WholeFile, RomFile and PictureFile: reading regular files only, and replacing a
-// file by a complete new one beside it. Paths are in the system's file-name encoding (QFile::encodeName);
-// shownName is how messages call the file. Not part of the core's interface.
+// File access underneath WholeFile, RomFile and PictureFile: reading regular files only, the writers' lock,
+// and replacing a file by a complete new one beside it. One interface, one implementation a system
+// (RegularFile_posix.cpp, RegularFile_win.cpp; CMake picks one), so nothing of either system shows here.
+// Paths are as Qt gives them ('/' between names); shownName is how messages call the file. Not part of the
+// core's interface.
 
 namespace vortigan {
 
-// The system's words for errno value errorNumber.
-QString systemMessage(int errorNumber);
-
-// Which file a path names, through any symbolic links: two paths with the same identity name the same file,
-// whatever names and links lead to it.
+// Which file a path names, through any links: two paths with the same identity name the same file, whatever
+// names and links lead to it. POSIX: the device and inode; Windows: the volume's serial number and the file
+// index.
 struct FileIdentity {
     quint64 device = 0;
     quint64 inode = 0;
@@ -24,40 +24,58 @@ struct FileIdentity {
 };
 
 // The identity of the file at path, or nothing when there is none (or it cannot be looked at).
-std::optional<FileIdentity> fileIdentity(const QByteArray& path);
+std::optional<FileIdentity> fileIdentity(const QString& path);
 
-// A file descriptor closed when it goes out of scope. close() reports a close that failed.
-class FileDescriptor {
-  public:
-    FileDescriptor() = default;
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    ~FileDescriptor();
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
+// Whether path names something that exists but is no regular file (a folder, a FIFO, a device), without
+// opening it for reading.
+bool namesOtherThanARegularFile(const QString& path);
 
-    int get() const { return fd_; }
-    bool isOpen() const { return fd_ >= 0; }
-    void reset(int fd);
-    // Closes now; false (errno set) when the system reports an error.
-    bool close();
-
-  private:
-    int fd_ = -1;
+// What the file layer knows of a file it opened or is about to replace.
+struct FileStatus {
+    qint64 size = 0;
+    FileIdentity identity;
+    // The file's own permission (and, where the system has them, its owner), which its replacement keeps.
+    // Kept opaque: only the implementation that filled it reads them.
+    quint32 permissions = 0;
+    quint32 owner = 0;
+    quint32 group = 0;
 };
 
-// Opens path for reading when it is a regular file. The open does not wait (a FIFO or a device without a
-// writer would block it), and anything but a regular file is refused before a byte is read. status, when
-// given, receives the file's fstat.
-bool openRegularFile(const QByteArray& path, const QString& shownName, FileDescriptor& file,
-                     struct stat* status, QString* error);
+// An open file, closed when it goes out of scope. close() reports a close that failed.
+class OpenFile {
+  public:
+    OpenFile() = default;
+    ~OpenFile();
+    OpenFile(const OpenFile&) = delete;
+    OpenFile& operator=(const OpenFile&) = delete;
+
+    bool isOpen() const { return handle_ != closed; }
+    // Closes now; false, with the reason in error, when the system reports an error.
+    bool close(QString* error = nullptr);
+
+    // For the implementation: the system's descriptor or handle.
+    std::intptr_t handle() const { return handle_; }
+    void reset(std::intptr_t handle);
+
+    static constexpr std::intptr_t closed = -1;
+
+  private:
+    std::intptr_t handle_ = closed;
+};
+
+// Opens path for reading when it is a regular file (a disk file). The open does not wait (a FIFO or a device
+// without a writer would block it), and anything but a regular file is refused before a byte is read.
+// status, when given, receives the file's status.
+bool openRegularFile(const QString& path, const QString& shownName, OpenFile& file, FileStatus* status,
+                     QString* error);
 
 // Reads up to size bytes at offset; count receives how many arrived (fewer at the end of the file).
-bool readAt(int fd, char* buffer, qint64 size, qint64 offset, qint64* count, const QString& shownName,
+bool readAt(OpenFile& file, char* buffer, qint64 size, qint64 offset, qint64* count, const QString& shownName,
             QString* error);
 
 // The whole content of the regular file at path, refused when larger than maxBytes.
-std::optional<QByteArray> readRegularFile(const QByteArray& path, const QString& shownName, qint64 maxBytes,
-                                          struct stat* status, QString* error);
+std::optional<QByteArray> readRegularFile(const QString& path, const QString& shownName, qint64 maxBytes,
+                                          FileStatus* status, QString* error);
 
 // The writers' lock of a file that is changed by replacing it whole: an exclusive advisory lock on the file,
 // held from reading it to replacing it, so that a second writer waits and then reads what the first wrote
@@ -68,12 +86,12 @@ class WritersLock {
     // holds it. A writer that replaced the file meanwhile left its lock on a file that path no longer names:
     // the file path names now is locked instead. False, with the reason in error, when the file cannot be
     // opened or locked, or the wait runs out (the message then names the file).
-    bool lock(const QByteArray& path, const QString& shownName, int waitMilliseconds, QString* error);
-    // The whole content of the locked file, refused when larger than maxBytes; status receives its fstat.
-    std::optional<QByteArray> readAll(qint64 maxBytes, struct stat* status, QString* error);
+    bool lock(const QString& path, const QString& shownName, int waitMilliseconds, QString* error);
+    // The whole content of the locked file, refused when larger than maxBytes; status receives its status.
+    std::optional<QByteArray> readAll(qint64 maxBytes, FileStatus* status, QString* error);
 
   private:
-    FileDescriptor file_;
+    OpenFile file_;
     QString shownName_;
 };
 
@@ -81,21 +99,27 @@ class WritersLock {
 // links stay (within a FolderSyncBatch the link itself is replaced). existing receives that file's status, or
 // nothing when there is no file yet. A path that exists but is no regular file, or one the user may not
 // write, is refused.
-bool replacementTarget(const QByteArray& path, const QString& shownName, QByteArray* target,
-                       std::optional<struct stat>* existing, QString* error);
+bool replacementTarget(const QString& path, const QString& shownName, QString* target,
+                       std::optional<FileStatus>* existing, QString* error);
 
 enum class TemporaryKind {
-    UnnamedWherePossible, // O_TMPFILE: nothing is left behind even when the process is killed
+    UnnamedWherePossible, // where the system has files without a name: nothing is left behind even on a kill
     Named,                // what the unnamed one falls back to; tests choose it to cover that route
 };
 
 // Replaces the file at target (a path from replacementTarget) by bytes: written to a temporary file in the
-// same folder, flushed to the disk, renamed over target, and the folder flushed. The new file takes the
-// permission bits (and, where allowed, the owner) of existing, or 0666 less the umask when there is none.
-// On failure target is as it was and the temporary file is gone. Temporary files that an earlier
-// replacement of the same target left when its process was killed are removed first.
-bool replaceRegularFile(const QByteArray& target, const QString& shownName, const QByteArray& bytes,
-                        const std::optional<struct stat>& existing, QString* error,
+// same folder, flushed to the disk, put in target's place at once, and the folder flushed where the system
+// can. The new file keeps what existing had (POSIX: the permission bits and, where allowed, the owner;
+// Windows: the attributes), or gets the system's defaults when there is none. On failure target is as it was
+// and the temporary file is gone. Temporary files that an earlier replacement of the same target left when
+// its process was killed are removed first.
+bool replaceRegularFile(const QString& target, const QString& shownName, const QByteArray& bytes,
+                        const std::optional<FileStatus>& existing, QString* error,
                         TemporaryKind kind = TemporaryKind::UnnamedWherePossible);
+
+// Flushes the folder at path, so that the names replaced in it last; false, with the system's reason, when
+// it cannot be. Where the system cannot flush a folder (Windows), the replacement's own write-through stands
+// for it and this does nothing.
+bool syncFolder(const QString& path, QString* reason);
 
 } // namespace vortigan

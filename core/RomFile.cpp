@@ -3,12 +3,10 @@
 #include "core/WholeFile.h"
 #include <QFile>
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <limits>
 #include <memory>
 #include <new>
-#include <unistd.h>
 
 namespace vortigan {
 
@@ -30,17 +28,18 @@ bool positionReachable(std::int64_t position, QString* error) {
 // the file stays zero.
 bool readBytesAt(const QString& path, std::int64_t position, char* out, qint64 size, QString* error,
                  qint64* fileSize = nullptr) {
-    FileDescriptor file;
-    struct stat status {};
+    OpenFile file;
+    FileStatus status;
     qint64 count = 0;
-    if (!openRegularFile(QFile::encodeName(path), path, file, &status, error) ||
-        !readAt(file.get(), out, size, position, &count, path, error))
+    if (!openRegularFile(path, path, file, &status, error) ||
+        !readAt(file, out, size, position, &count, path, error))
         return false;
     if (fileSize)
-        *fileSize = status.st_size;
-    if (!file.close()) {
+        *fileSize = status.size;
+    QString reason;
+    if (!file.close(&reason)) {
         if (error)
-            *error = QStringLiteral("Cannot read %1: %2").arg(path, systemMessage(errno));
+            *error = QStringLiteral("Cannot read %1: %2").arg(path, reason);
         return false;
     }
     return true;
@@ -69,14 +68,15 @@ std::optional<QByteArray> readRomBytes(const QString& romPath, std::int64_t posi
     if (!positionReachable(position, error))
         return std::nullopt;
     QByteArray bytes(size, '\0');
-    FileDescriptor file;
+    OpenFile file;
     qint64 count = 0;
-    if (!openRegularFile(QFile::encodeName(romPath), romPath, file, nullptr, error) ||
-        !readAt(file.get(), bytes.data(), size, position, &count, romPath, error))
+    if (!openRegularFile(romPath, romPath, file, nullptr, error) ||
+        !readAt(file, bytes.data(), size, position, &count, romPath, error))
         return std::nullopt;
-    if (!file.close()) {
+    QString reason;
+    if (!file.close(&reason)) {
         if (error)
-            *error = QStringLiteral("Cannot read %1: %2").arg(romPath, systemMessage(errno));
+            *error = QStringLiteral("Cannot read %1: %2").arg(romPath, reason);
         return std::nullopt;
     }
     bytes.truncate(count);
@@ -115,16 +115,16 @@ void putBytes(QByteArray& rom, std::int64_t position, const char* bytes, qint64 
 // (a full disk, a file-size limit, a crash) leaves the ROM as it was, never half changed; the writers' lock
 // keeps two changes from reading the same old ROM.
 bool changeRom(const QString& romPath, const RomChange& change, QString* error) {
-    QByteArray target;
-    std::optional<struct stat> existing;
+    QString target;
+    std::optional<FileStatus> existing;
     // Refuses a ROM the user may not write, as a write in place would be refused.
-    if (!replacementTarget(QFile::encodeName(romPath), romPath, &target, &existing, error))
+    if (!replacementTarget(romPath, romPath, &target, &existing, error))
         return false;
     // The ROM must exist (it is changed, never made): locking it fails otherwise.
     WritersLock lock;
     if (!lock.lock(target, romPath, romLockWaitMilliseconds, error))
         return false;
-    struct stat status {};
+    FileStatus status;
     std::optional<QByteArray> rom = lock.readAll(maxRomFileSize, &status, error);
     if (!rom)
         return false;

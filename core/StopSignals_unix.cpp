@@ -1,10 +1,10 @@
 // The self-pipe pattern: the signal handler only writes one byte into a pipe, which is async-signal-safe;
 // the event loop sees the pipe become readable and makes the call in its own time.
-#include "core/RegularFile.h"
 #include "core/StopSignals.h"
 #include <QSocketNotifier>
 #include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <fcntl.h>
 #include <iterator>
 #include <unistd.h>
@@ -29,8 +29,16 @@ extern "C" void onStopSignal(int) {
 } // namespace
 
 struct StopSignals::Platform {
-    FileDescriptor readEnd;
-    FileDescriptor writeEnd;
+    // The pipe's two ends, closed when it goes.
+    struct End {
+        int fd = -1;
+        ~End() {
+            if (fd >= 0)
+                ::close(fd);
+        }
+    };
+    End readEnd;
+    End writeEnd;
     std::unique_ptr<QSocketNotifier> notifier;
     struct sigaction previous[std::size(stopSignals)] = {};
     int installed = 0; // how many of stopSignals have our handler
@@ -45,11 +53,11 @@ StopSignals::StopSignals(std::function<void()> onStop) : platform_(std::make_uni
         return;
     }
     if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) {
-        p.error = systemMessage(errno);
+        p.error = QString::fromLocal8Bit(std::strerror(errno));
         return;
     }
-    p.readEnd.reset(fds[0]);
-    p.writeEnd.reset(fds[1]);
+    p.readEnd.fd = fds[0];
+    p.writeEnd.fd = fds[1];
     const int readEnd = fds[0];
     p.notifier = std::make_unique<QSocketNotifier>(readEnd, QSocketNotifier::Read);
     QObject::connect(p.notifier.get(), &QSocketNotifier::activated, p.notifier.get(),
@@ -68,7 +76,7 @@ StopSignals::StopSignals(std::function<void()> onStop) : platform_(std::make_uni
     action.sa_flags = SA_RESTART; // the program's own reads and writes go on undisturbed
     for (const int signal : stopSignals) {
         if (::sigaction(signal, &action, &p.previous[p.installed]) != 0) {
-            p.error = systemMessage(errno);
+            p.error = QString::fromLocal8Bit(std::strerror(errno));
             return;
         }
         ++p.installed;
@@ -79,7 +87,7 @@ StopSignals::~StopSignals() {
     Platform& p = *platform_;
     for (int i = p.installed - 1; i >= 0; --i)
         ::sigaction(stopSignals[i], &p.previous[i], nullptr);
-    if (p.writeEnd.isOpen())
+    if (p.writeEnd.fd >= 0)
         signalPipeWriteEnd = -1;
     p.notifier.reset();
 }

@@ -2,25 +2,24 @@
 #include "core/RegularFile.h"
 #include <QFile>
 #include <algorithm>
-#include <cerrno>
 #include <vector>
 
 namespace vortigan {
 
 bool writeWholeFile(const QString& path, const QByteArray& bytes, QString* error) {
-    QByteArray target;
-    std::optional<struct stat> existing;
-    return replacementTarget(QFile::encodeName(path), path, &target, &existing, error) &&
+    QString target;
+    std::optional<FileStatus> existing;
+    return replacementTarget(path, path, &target, &existing, error) &&
            replaceRegularFile(target, path, bytes, existing, error);
 }
 
 bool readFileInPieces(const QString& path, qint64 maxBytes, qint64 pieceSize,
                       const std::function<void(const std::uint8_t*, std::size_t)>& consume, QString* error) {
-    FileDescriptor file;
-    struct stat status {};
-    if (!openRegularFile(QFile::encodeName(path), path, file, &status, error))
+    OpenFile file;
+    FileStatus status;
+    if (!openRegularFile(path, path, file, &status, error))
         return false;
-    if (status.st_size > maxBytes) {
+    if (status.size > maxBytes) {
         if (error)
             *error = QStringLiteral("%1 is larger than %2 bytes").arg(path).arg(maxBytes);
         return false;
@@ -31,8 +30,7 @@ bool readFileInPieces(const QString& path, qint64 maxBytes, qint64 pieceSize,
     std::vector<std::uint8_t> piece(static_cast<std::size_t>(pieceSize));
     for (qint64 offset = 0;; offset += pieceSize) {
         qint64 count = 0;
-        if (!readAt(file.get(), reinterpret_cast<char*>(piece.data()), pieceSize, offset, &count, path,
-                    error))
+        if (!readAt(file, reinterpret_cast<char*>(piece.data()), pieceSize, offset, &count, path, error))
             return false;
         if (offset + count > maxBytes) { // the file grew since it was measured
             if (error)
@@ -44,21 +42,66 @@ bool readFileInPieces(const QString& path, qint64 maxBytes, qint64 pieceSize,
         if (count < pieceSize)
             break;
     }
-    if (!file.close()) {
+    QString reason;
+    if (!file.close(&reason)) {
         if (error)
-            *error = QStringLiteral("Cannot read %1: %2").arg(path, systemMessage(errno));
+            *error = QStringLiteral("Cannot read %1: %2").arg(path, reason);
         return false;
     }
     return true;
 }
 
 bool isSameFile(const QString& first, const QString& second) {
-    const std::optional<FileIdentity> a = fileIdentity(QFile::encodeName(first));
-    return a && a == fileIdentity(QFile::encodeName(second));
+    const std::optional<FileIdentity> a = fileIdentity(first);
+    return a && a == fileIdentity(second);
+}
+
+bool isOtherThanARegularFile(const QString& path) {
+    return namesOtherThanARegularFile(path);
 }
 
 std::optional<QByteArray> readWholeFile(const QString& path, qint64 maxBytes, QString* error) {
-    return readRegularFile(QFile::encodeName(path), path, maxBytes, nullptr, error);
+    return readRegularFile(path, path, maxBytes, nullptr, error);
+}
+
+namespace {
+thread_local FolderSyncBatch* currentBatch = nullptr;
+} // namespace
+
+FolderSyncBatch::FolderSyncBatch() : outer_(currentBatch) {
+    currentBatch = this;
+}
+
+FolderSyncBatch::~FolderSyncBatch() {
+    finish();
+    currentBatch = outer_;
+}
+
+bool FolderSyncBatch::defer(const QString& folderPath) {
+    if (!currentBatch)
+        return false;
+    if (!currentBatch->folders_.contains(folderPath))
+        currentBatch->folders_.append(folderPath);
+    return true;
+}
+
+bool FolderSyncBatch::isActive() {
+    return currentBatch != nullptr;
+}
+
+bool FolderSyncBatch::finish(QString* error) {
+    bool synced = true;
+    for (const QString& path : std::as_const(folders_)) {
+        QString reason;
+        if (!syncFolder(path, &reason)) {
+            if (synced && error)
+                *error =
+                    QStringLiteral("The files written in %1 may not be on the disk: %2").arg(path, reason);
+            synced = false;
+        }
+    }
+    folders_.clear();
+    return synced;
 }
 
 } // namespace vortigan

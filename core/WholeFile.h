@@ -1,7 +1,7 @@
 #pragma once
 #include <QByteArray>
-#include <QByteArrayList>
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -31,6 +31,10 @@ void letWritesFailAtTheFileSizeLimit();
 // names: an output that is one of the inputs would destroy it.
 bool isSameFile(const QString& first, const QString& second);
 
+// Whether path names something that exists but is no regular file: a folder, a FIFO, a device (on Windows
+// also CON, NUL and the like, which exist under every name).
+bool isOtherThanARegularFile(const QString& path);
+
 // While a batch lives, whole-file writes on its thread leave syncing their folder to it, and it syncs each
 // folder once at its end: for commands that write many files into one folder. Every file is still synced
 // before it replaces the old one, so each is complete or untouched whatever happens; only the moment when
@@ -48,13 +52,13 @@ class FolderSyncBatch {
     bool finish(QString* error = nullptr);
 
     // For the file layer: true when a batch takes over syncing folderPath.
-    static bool defer(const QByteArray& folderPath);
+    static bool defer(const QString& folderPath);
     // For the file layer: whether a batch lives on this thread.
     static bool isActive();
 
   private:
     FolderSyncBatch* outer_;
-    QByteArrayList folders_;
+    QStringList folders_;
 };
 
 // While one lives, a whole-file write on its thread whose file has been renamed into place but whose folder

@@ -8,7 +8,6 @@
 #include "core/RomFile.h"
 #include "core/SpriteSheet.h"
 #include "core/WholeFile.h"
-#include <QFileInfo>
 #include <algorithm>
 #include <memory>
 
@@ -66,8 +65,7 @@ IndexedImage paletteStrip() {
 CarEditor::CarEditor() : customPalette_(defaultCustomPalette()) {}
 
 Outcome CarEditor::openRom(const QString& path) {
-    const QFileInfo info(path);
-    if (info.exists() && !info.isFile())
+    if (isOtherThanARegularFile(path))
         return Outcome::refused(QStringLiteral("%1 is not a regular file").arg(path));
     hasRom_ = true;
     romPath_ = path;

@@ -9,3 +9,9 @@ run_packages=(build-essential cmake ninja-build qt6-base-dev qt6-qpa-plugins lib
 # tools desktops and man(1) use to read the installed files.
 test_packages=(libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev desktop-file-utils appstream
                man-db python3 pkg-config)
+
+# The Windows build made here: MinGW-w64 (posix threads, as the Windows Qt was built with), the host's Qt
+# tools (moc, rcc), Wine to run the programs and tests, an X server without a screen for Wine's windows, zip
+# for the package, and GoogleTest's sources to build it with the same compiler.
+windows_packages=(cmake ninja-build qt6-base-dev qt6-base-dev-tools g++-mingw-w64-x86-64-posix wine wine64 xvfb
+                  zip unzip googletest)

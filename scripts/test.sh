@@ -6,14 +6,7 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 export QT_QPA_PLATFORM=offscreen
 jobs=$(nproc)
 
-# The tests a run skipped, each with the reason it gave (GoogleTest prints it under "Skipped").
-skipped_reasons() {
-    awk '/^[0-9]+\/[0-9]+ Test: /{name=$3; reason=""}
-         take {reason=$0; take=0}
-         /: Skipped$/{take=1}
-         /^\[  SKIPPED \] /{if (name != "") print "  skipped " name ": " (reason == "" ? "(no reason given)" : reason); name=""}' \
-        "$1/Testing/Temporary/LastTest.log"
-}
+source "$here/scripts/skipped-tests.sh"
 
 "$here/scripts/setup.sh" build Release -DWARNINGS_AS_ERRORS=ON
 ctest --test-dir "$here/build" --output-on-failure -j "$jobs"

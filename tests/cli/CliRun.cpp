@@ -22,6 +22,19 @@ QStringList CliRun::unprefixedErrorLines() const {
     return lines;
 }
 
+namespace {
+
+// A console program on Windows ends its lines with CR LF; the tests compare lines as written everywhere else.
+QString outputText(const QByteArray& bytes) {
+    QString text = QString::fromUtf8(bytes);
+#ifdef _WIN32
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+#endif
+    return text;
+}
+
+} // namespace
+
 CliRun runCli(const QStringList& arguments, const std::function<void()>& inChild,
               const QMap<QString, QString>& variables) {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -32,8 +45,12 @@ CliRun runCli(const QStringList& arguments, const std::function<void()>& inChild
     QProcess process;
     process.setProcessEnvironment(environment);
     process.setStandardInputFile(QProcess::nullDevice());
+#ifdef _WIN32
+    Q_UNUSED(inChild); // no child process modifier on Windows; the tests that need one skip there
+#else
     if (inChild)
         process.setChildProcessModifier(inChild);
+#endif
     process.start(QStringLiteral(CLI_PROGRAM), arguments);
     CliRun run;
     // No time limit: a run that hangs is the test runner's to stop.
@@ -44,8 +61,8 @@ CliRun runCli(const QStringList& arguments, const std::function<void()>& inChild
     } else {
         run.exitCode = process.exitCode();
     }
-    run.out = QString::fromUtf8(process.readAllStandardOutput());
-    run.err += QString::fromUtf8(process.readAllStandardError());
+    run.out = outputText(process.readAllStandardOutput());
+    run.err += outputText(process.readAllStandardError());
     return run;
 }
 

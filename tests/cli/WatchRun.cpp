@@ -64,7 +64,12 @@ bool WatchRun::waitForMessage(const QString& text) {
 int WatchRun::stop(int signal) {
     bool ended = process_.state() == QProcess::NotRunning; // waitForFinished() is false for a process gone
     if (!ended) {
+#ifdef _WIN32
+        Q_UNUSED(signal);
+        process_.kill(); // no signals on Windows: the tests that send them are skipped there
+#else
         ::kill(pid_t(process_.processId()), signal);
+#endif
         ended = process_.waitForFinished(generousMs);
     }
     collect();

@@ -5,22 +5,29 @@
 #include <QFile>
 #include <QFileInfo>
 #include <csignal>
-#include <grp.h>
 #include <gtest/gtest.h>
+#ifndef _WIN32
+#include <grp.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 namespace {
 
 using CliOutputSafety = CliFixture;
 
+#ifndef _WIN32
 QString linkTo(const QString& target, const QString& link) {
     EXPECT_EQ(::symlink(QFile::encodeName(target).constData(), QFile::encodeName(link).constData()), 0);
     return link;
 }
+#endif
 
 TEST_F(CliOutputSafety, OutputThatIsAnInputIsRefusedBeforeAnythingIsWritten) {
+#ifdef _WIN32
+    SKIP_ON_WINDOWS("symbolic links need a privilege; another spelling of a name is tested in WindowsFiles");
+#else
     const QString palette = path(QStringLiteral("colours.gpl"));
     ASSERT_EQ(
         run({QStringLiteral("export-palette"), palette, QStringLiteral("--palette"), QStringLiteral("blue")})
@@ -71,11 +78,15 @@ TEST_F(CliOutputSafety, OutputThatIsAnInputIsRefusedBeforeAnythingIsWritten) {
                       .arg(c.output, c.input));
     }
     EXPECT_EQ(romBytes(), original_);
+#endif
 }
 
 // A link planted in DIR, to the ROM, to a file elsewhere or to nothing, refuses the whole batch: not one file
 // is written, and the message names the link.
 TEST_F(CliOutputSafety, ExportAllRefusesLinksInItsFolderAndWritesNothing) {
+#ifdef _WIN32
+    SKIP_ON_WINDOWS("symbolic links need a privilege");
+#else
     const QString notes = path(QStringLiteral("notes.txt"));
     writeFileBytes(notes, QByteArray("notes"));
     QDir(folderPath()).mkdir(QStringLiteral("sheets"));
@@ -104,6 +115,7 @@ TEST_F(CliOutputSafety, ExportAllRefusesLinksInItsFolderAndWritesNothing) {
     EXPECT_FALSE(fileExists(path(QStringLiteral("missing.png"))));
     EXPECT_EQ(readFileBytes(notes), QByteArray("notes"));
     EXPECT_EQ(romBytes(), original_);
+#endif
 }
 
 // Replacing a file goes through its folder, which is open to all here; the file's own permission decides,
@@ -114,11 +126,15 @@ TEST_F(CliOutputSafety, ReadOnlyFileIsNotReplaced) {
     const QString sheet = path(QStringLiteral("sheet.png"));
     for (const QString& file : {original, sheet}) {
         writeFileBytes(file, QByteArray("keep me"));
-        ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), 0444), 0);
+        // 0444; on Windows the read-only attribute
+        ASSERT_TRUE(QFile::setPermissions(file, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
     }
     const QString patch = path(QStringLiteral("hack.ips"));
     writeFileBytes(patch, QByteArray("PATCH") + QByteArray("\x00\x00\x10\x00\x01\x2A", 6) + "EOF");
     bool switched = true;
+#ifdef _WIN32
+    const std::function<void()> asOrdinaryUser; // the read-only attribute holds for every user
+#else
     const QByteArray folder = QFile::encodeName(folderPath());
     const auto asOrdinaryUser = [&folder] {
         constexpr uid_t nobody = 65534;
@@ -129,6 +145,7 @@ TEST_F(CliOutputSafety, ReadOnlyFileIsNotReplaced) {
         if (::access(CLI_PROGRAM, X_OK) != 0 || ::access(folder.constData(), W_OK | X_OK) != 0)
             ::_exit(125);
     };
+#endif
     const QStringList cases[] = {
         {QStringLiteral("export-block"), rom_, QStringLiteral("1"), original},
         {QStringLiteral("export-sheet"), rom_, QStringLiteral("1"), sheet},
@@ -159,6 +176,9 @@ TEST_F(CliOutputSafety, ReadOnlyFileIsNotReplaced) {
 // Once a file is renamed into place it is written; a folder that cannot be synced after that is a warning
 // on what was done, exit 0, and never "nothing was written".
 TEST_F(CliOutputSafety, AFolderThatCannotBeSyncedAfterTheRenameIsAWarning) {
+#ifdef _WIN32
+    SKIP_ON_WINDOWS("the failure is made by preloading a library into the program");
+#else
     const QString block = path(QStringLiteral("block.bin"));
     writeFileBytes(block, patternBytes(51840, 5));
     // A sanitized program wants its runtime first among the libraries; the preloaded one comes before it.
@@ -186,6 +206,7 @@ TEST_F(CliOutputSafety, AFolderThatCannotBeSyncedAfterTheRenameIsAWarning) {
     }
     EXPECT_EQ(carBlockBytes(romBytes(), 2), patternBytes(51840, 5));
     EXPECT_EQ(readFileBytes(path(QStringLiteral("out.bin"))), patternBytes(51840, 5));
+#endif
 }
 
 TEST_F(CliOutputSafety, BlocksOutsideTheRomAreNeitherGrownIntoNorExportedSilently) {
@@ -222,6 +243,9 @@ TEST_F(CliOutputSafety, BlocksOutsideTheRomAreNeitherGrownIntoNorExportedSilentl
 // A file-size limit (ulimit -f) makes the write fail with a message; the ROM stays as it was. The program is
 // started as a shell would start it: SIGXFSZ at its default, which would end it without a word.
 TEST_F(CliOutputSafety, FileSizeLimitIsReportedNotFatal) {
+#ifdef _WIN32
+    SKIP_ON_WINDOWS("no file-size limit");
+#else
     const QString block = path(QStringLiteral("block.bin"));
     writeFileBytes(block, patternBytes(51840, 9));
     const auto limited = [] {
@@ -238,6 +262,7 @@ TEST_F(CliOutputSafety, FileSizeLimitIsReportedNotFatal) {
                 result.err.contains(QLatin1String("File too large")))
         << result.describe();
     EXPECT_EQ(changedFiles(before, folderContents(folderPath())), QStringList());
+#endif
 }
 
 } // namespace

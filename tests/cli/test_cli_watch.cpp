@@ -32,8 +32,16 @@ QByteArray sheetFileOf(const QByteArray& block, const QString& name) {
 class CliWatch : public CliFixture {
   protected:
     CliWatch() { EXPECT_TRUE(QDir().mkpath(sheets_)); }
+    // Every test ends the watch with a signal; Windows has no way to send Ctrl-C or SIGTERM to one process.
+    void SetUp() override {
+#ifdef _WIN32
+        SKIP_ON_WINDOWS("the tests end the watch with a signal");
+#endif
+    }
 
-    QString sheet(const char* name) const { return QDir(sheets_).filePath(QLatin1String(name)); }
+    QString sheet(const char* name) const {
+        return QDir(sheets_).filePath(QLatin1String(name));
+    }
 
     // Saves as most paint programs do: the whole file written under another name, then renamed over it.
     void saveByRename(const QString& path, const QByteArray& bytes) {

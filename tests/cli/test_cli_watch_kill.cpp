@@ -3,6 +3,13 @@
 // between naming the complete new ROM and renaming it over the old one, that hidden complete copy, which the
 // next import removes.
 #include "CliFixture.h"
+#ifdef _WIN32
+
+TEST(CliWatchKilled, LeavesTheRomWhollyOldOrWhollyNew) {
+    SKIP_ON_WINDOWS("the watch is killed with SIGKILL");
+}
+
+#else
 #include "WatchRun.h"
 #include "editor/CarEditor.h"
 #include <QDeadlineTimer>
@@ -100,3 +107,5 @@ TEST_F(CliWatchKilled, LeavesTheRomWhollyOldOrWhollyNew) {
 }
 
 } // namespace
+
+#endif

@@ -12,10 +12,6 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <string>
-#include <sys/resource.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 using namespace vortigan;
 
@@ -304,9 +300,10 @@ TEST(ReadPicture, PngPixelBeyondItsOwnPaletteIsRefused) {
 // at once, as are a folder and a missing file.
 TEST(ReadPicture, RefusesAnythingButARegularFile) {
     TestFolder folder;
-    const QString fifo = folder.path("fifo.bmp");
-    ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
-    for (const QString& path : {fifo, QStringLiteral("/dev/zero"), folder.path(".")}) {
+    QStringList refused{linkToDevice(folder.path("zero.bmp")), folder.path(".")};
+    if (const QString fifo = folder.path("fifo.bmp"); makeFifo(fifo))
+        refused << fifo;
+    for (const QString& path : std::as_const(refused)) {
         SCOPED_TRACE(path.toStdString());
         QString error;
         EXPECT_EQ(readPicture(path, &error), std::nullopt);
@@ -612,11 +609,13 @@ TEST(WriteBmp, FailureNamesTheFileAndLeavesTheOldOneAlone) {
     QString error;
     EXPECT_FALSE(writeBmp(QImage(), path, &error));
     EXPECT_EQ(error, prefix + "The picture is empty.");
-    EXPECT_TRUE(holdsUnderFileSizeLimit(32, [&] { // not even the header fits
-        QString error;
-        return !writeBmp(gradient(48, 48), path, &error) && error.startsWith(prefix) &&
-               error.contains("File too large");
-    }));
+    if (fileSizeLimitsExist()) {
+        EXPECT_TRUE(holdsUnderFileSizeLimit(32, [&] { // not even the header fits
+            QString error;
+            return !writeBmp(gradient(48, 48), path, &error) && error.startsWith(prefix) &&
+                   error.contains("File too large");
+        }));
+    }
     EXPECT_EQ(readFileBytes(path), old);
     EXPECT_EQ(entriesOf(folder.path(".")), QStringList{"picture.bmp"});
 

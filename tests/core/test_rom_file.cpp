@@ -10,10 +10,10 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <limits>
-#include <sys/resource.h>
+#ifndef _WIN32
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 using namespace vortigan;
 
@@ -125,6 +125,8 @@ TEST_F(RomFileTest, MissingRomIsNeitherReadNorMade) {
 // A write that the system stops halfway (here the file-size limit; a full disk or an I/O error alike)
 // leaves the ROM byte for byte as it was.
 TEST_F(RomFileTest, WriteCutShortLeavesTheRomAsItWas) {
+    if (!fileSizeLimitsExist())
+        SKIP_ON_WINDOWS("no file-size limit");
     for (const qint64 position : {qint64(0), romSize - 1000}) {
         SCOPED_TRACE(position);
         EXPECT_TRUE(holdsUnderFileSizeLimit(romSize / 2, [&] {
@@ -138,6 +140,9 @@ TEST_F(RomFileTest, WriteCutShortLeavesTheRomAsItWas) {
 }
 
 TEST_F(RomFileTest, SymbolicLinkToTheRomStaysAndTheRomChanges) {
+#ifdef _WIN32
+    SKIP_ON_WINDOWS("symbolic links need a privilege on Windows");
+#else
     ASSERT_TRUE(QDir(folder.path(".")).mkdir("roms"));
     const QString target = folder.path("roms/game.bin");
     ASSERT_TRUE(QFile::rename(rom, target));
@@ -150,17 +155,25 @@ TEST_F(RomFileTest, SymbolicLinkToTheRomStaysAndTheRomChanges) {
     EXPECT_EQ(QFile::symLinkTarget(link), target);
     EXPECT_EQ(readFileBytes(target), withBlock(original, 12345, newBlock));
     EXPECT_EQ(entriesOf(folder.path("roms")), QStringList{"game.bin"});
+#endif
 }
 
 TEST_F(RomFileTest, RomKeepsItsPermissions) {
+#ifdef _WIN32
+    SKIP_ON_WINDOWS("permission bits are POSIX's; attributes are kept, see WindowsFiles");
+#else
     ASSERT_EQ(chmod(QFile::encodeName(rom).constData(), 0604), 0);
     ASSERT_TRUE(writeRomBlock(rom, 0, blockOf(newBlock)));
     struct stat status {};
     ASSERT_EQ(stat(QFile::encodeName(rom).constData(), &status), 0);
     EXPECT_EQ(status.st_mode & 07777, mode_t(0604));
+#endif
 }
 
 TEST_F(RomFileTest, ReadOnlyRomIsNotWritten) {
+#ifdef _WIN32
+    SKIP_ON_WINDOWS("no other user to run as; the read-only attribute is tested in WindowsFiles");
+#else
     openToEveryone(folder.path("."));
     ASSERT_EQ(chmod(QFile::encodeName(rom).constData(), 0444), 0);
     const std::optional<bool> refused = holdsAsOrdinaryUser(folder.path("."), [&] {
@@ -173,14 +186,18 @@ TEST_F(RomFileTest, ReadOnlyRomIsNotWritten) {
     EXPECT_TRUE(*refused);
     EXPECT_EQ(readFileBytes(rom), original);
     expectOnlyTheRom();
+#endif
 }
 
 // A FIFO without a writer would block an ordinary open for ever; it and a folder are refused at once, as
 // ROM and as block file, and stay what they are.
 TEST_F(RomFileTest, AnythingButARegularFileIsRefusedAtOnce) {
     const QString fifo = folder.path("fifo");
-    ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
-    for (const QString& path : {fifo, folder.path(".")}) {
+    QStringList refused{folder.path(".")};
+    const bool hasFifos = makeFifo(fifo);
+    if (hasFifos)
+        refused << fifo;
+    for (const QString& path : std::as_const(refused)) {
         SCOPED_TRACE(path.toStdString());
         const QString refusal = path + " is not a regular file";
         CarBlock block = filledBlock();
@@ -194,9 +211,15 @@ TEST_F(RomFileTest, AnythingButARegularFileIsRefusedAtOnce) {
         EXPECT_FALSE(writeBlockFile(path, blockOf(newBlock), &error));
         EXPECT_EQ(error, refusal);
     }
+    if (!hasFifos) {
+        EXPECT_EQ(entriesOf(folder.path(".")), QStringList{"game.bin"});
+        return;
+    }
+#ifndef _WIN32
     struct stat status {};
     ASSERT_EQ(lstat(QFile::encodeName(fifo).constData(), &status), 0);
     EXPECT_TRUE(S_ISFIFO(status.st_mode));
+#endif
     EXPECT_EQ(entriesOf(folder.path(".")), (QStringList{"fifo", "game.bin"}));
 }
 

@@ -6,26 +6,22 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <csignal>
 #include <functional>
 #include <gtest/gtest.h>
-#include <sys/resource.h>
+#ifndef _WIN32
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 using namespace vortigan;
 
+#ifndef _WIN32
 namespace {
 
 mode_t permissionsOf(const QString& path) {
     struct stat status {};
     EXPECT_EQ(stat(QFile::encodeName(path).constData(), &status), 0) << path.toStdString();
     return status.st_mode & 07777;
-}
-
-void makeFifo(const QString& path) {
-    ASSERT_EQ(mkfifo(QFile::encodeName(path).constData(), 0600), 0);
 }
 
 // Sets the umask while it lives.
@@ -39,6 +35,7 @@ class Umask {
 };
 
 } // namespace
+#endif
 
 // writeWholeFile takes the unnamed route; the named one is what it falls back to where the file system has
 // no unnamed temporary files, and both must keep the same promises.
@@ -47,15 +44,18 @@ class ReplaceFileTest : public ::testing::TestWithParam<TemporaryKind> {
     bool write(const QString& path, const QByteArray& bytes, QString* error) {
         if (GetParam() == TemporaryKind::UnnamedWherePossible)
             return writeWholeFile(path, bytes, error);
-        QByteArray target;
-        std::optional<struct stat> existing;
-        return replacementTarget(QFile::encodeName(path), path, &target, &existing, error) &&
+        QString target;
+        std::optional<FileStatus> existing;
+        return replacementTarget(path, path, &target, &existing, error) &&
                replaceRegularFile(target, path, bytes, existing, error, TemporaryKind::Named);
     }
     TestFolder folder;
 };
 
 TEST_P(ReplaceFileTest, NewFileHoldsTheBytesWithTheUsualPermissions) {
+#ifdef _WIN32
+    SKIP_ON_WINDOWS("permission bits and the umask are POSIX's");
+#else
     const QString path = folder.path("new.bin");
     const QByteArray bytes = patternBytes(70000);
     QString error;
@@ -69,9 +69,13 @@ TEST_P(ReplaceFileTest, NewFileHoldsTheBytesWithTheUsualPermissions) {
 
     ASSERT_TRUE(write(path, {}, &error)) << error.toStdString(); // an empty file is a file too
     EXPECT_EQ(QFileInfo(path).size(), 0);
+#endif
 }
 
 TEST_P(ReplaceFileTest, LargerOldFileIsReplacedWhollyAndKeepsItsPermissions) {
+#ifdef _WIN32
+    SKIP_ON_WINDOWS("permission bits are POSIX's; attributes are kept, see WindowsFiles");
+#else
     const QString path = folder.path("file.bin");
     writeFileBytes(path, patternBytes(100000, 1));
     ASSERT_EQ(chmod(QFile::encodeName(path).constData(), 0604), 0);
@@ -81,9 +85,13 @@ TEST_P(ReplaceFileTest, LargerOldFileIsReplacedWhollyAndKeepsItsPermissions) {
     EXPECT_EQ(readFileBytes(path), bytes);
     EXPECT_EQ(permissionsOf(path), mode_t(0604));
     EXPECT_EQ(entriesOf(folder.path(".")), QStringList{"file.bin"});
+#endif
 }
 
 TEST_P(ReplaceFileTest, SymbolicLinkStaysAndItsTargetIsReplaced) {
+#ifdef _WIN32
+    SKIP_ON_WINDOWS("symbolic links need a privilege on Windows");
+#else
     ASSERT_TRUE(QDir(folder.path(".")).mkdir("real"));
     const QString target = folder.path("real/target.bin");
     writeFileBytes(target, patternBytes(5000, 1));
@@ -97,6 +105,7 @@ TEST_P(ReplaceFileTest, SymbolicLinkStaysAndItsTargetIsReplaced) {
     EXPECT_EQ(QFile::symLinkTarget(link), target);
     EXPECT_EQ(readFileBytes(target), bytes);
     EXPECT_EQ(entriesOf(folder.path("real")), QStringList{"target.bin"});
+#endif
 }
 
 TEST_P(ReplaceFileTest, WriteCutShortLeavesTheOldFileAndNothingElse) {
@@ -104,6 +113,8 @@ TEST_P(ReplaceFileTest, WriteCutShortLeavesTheOldFileAndNothingElse) {
     const QByteArray old = patternBytes(5000, 1);
     writeFileBytes(path, old);
     const QString fresh = folder.path("fresh.bin");
+    if (!fileSizeLimitsExist())
+        SKIP_ON_WINDOWS("no file-size limit");
     EXPECT_TRUE(holdsUnderFileSizeLimit(1000, [&] {
         QString error, freshError;
         return !write(path, patternBytes(20000, 2), &error) && error.contains("File too large") &&
@@ -150,6 +161,7 @@ TEST(WriteWholeFile, RefusesWhatItCannotReplaceAndLeavesItAlone) {
     EXPECT_TRUE(error.contains("No such file or directory")) << error.toStdString();
     EXPECT_FALSE(fileExists(folder.path("no-such-folder")));
 
+#ifndef _WIN32 // no FIFOs there, and symbolic links need a privilege
     const QString fifo = folder.path("fifo");
     makeFifo(fifo);
     error.clear();
@@ -163,11 +175,16 @@ TEST(WriteWholeFile, RefusesWhatItCannotReplaceAndLeavesItAlone) {
     ASSERT_EQ(symlink("missing", QFile::encodeName(dangling).constData()), 0);
     EXPECT_FALSE(writeWholeFile(dangling, "bytes", &error));
     EXPECT_TRUE(QFileInfo(dangling).isSymLink());
+#endif
 
     ASSERT_TRUE(QDir(folder.path(".")).mkdir("folder"));
     EXPECT_FALSE(writeWholeFile(folder.path("folder"), "bytes", &error));
     EXPECT_EQ(error, folder.path("folder") + " is not a regular file");
+#ifdef _WIN32
+    EXPECT_EQ(entriesOf(folder.path(".")), QStringList{"folder"});
+#else
     EXPECT_EQ(entriesOf(folder.path(".")), (QStringList{"dangling", "fifo", "folder"}));
+#endif
 }
 
 // Replacing goes through the folder, which is open here; the file's own permission still decides, as for cp.
@@ -176,7 +193,7 @@ TEST(WriteWholeFile, ReadOnlyFileIsNotReplaced) {
     openToEveryone(folder.path(QStringLiteral(".")));
     const QString path = folder.path(QStringLiteral("original.bin"));
     writeFileBytes(path, QByteArray("original"));
-    ASSERT_EQ(chmod(QFile::encodeName(path).constData(), 0444), 0);
+    ASSERT_TRUE(QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
     const std::optional<bool> refused = holdsAsOrdinaryUser(folder.path(QStringLiteral(".")), [&] {
         QString error;
         return !writeWholeFile(path, QByteArray("new"), &error) &&
@@ -203,20 +220,23 @@ TEST(ReadWholeFile, ReadsRegularFilesUpToTheirLimit) {
     writeFileBytes(empty, {});
     EXPECT_EQ(readWholeFile(empty, 10), QByteArray());
 
+#ifndef _WIN32
     // A file whose size says 0 but that holds more is still read whole, and still held to the limit.
     const std::optional<QByteArray> status = readWholeFile("/proc/self/status", 1 << 20, &error);
     ASSERT_TRUE(status) << error.toStdString();
     EXPECT_TRUE(status->contains("Umask:"));
     EXPECT_EQ(readWholeFile("/proc/self/status", 16, &error), std::nullopt);
+#endif
 }
 
 // A FIFO without a writer would block an ordinary open for ever: it, a device and a folder are refused at
 // once, and a missing file says why.
 TEST(ReadWholeFile, RefusesAnythingButARegularFile) {
     TestFolder folder;
-    const QString fifo = folder.path("fifo");
-    makeFifo(fifo);
-    for (const QString& path : {fifo, QStringLiteral("/dev/zero"), folder.path(".")}) {
+    QStringList refused{linkToDevice(folder.path("zero")), folder.path(".")};
+    if (const QString fifo = folder.path("fifo"); makeFifo(fifo))
+        refused << fifo;
+    for (const QString& path : std::as_const(refused)) {
         SCOPED_TRACE(path.toStdString());
         QString error;
         EXPECT_EQ(readWholeFile(path, 1 << 20, &error), std::nullopt);
@@ -230,6 +250,9 @@ TEST(ReadWholeFile, RefusesAnythingButARegularFile) {
 // Within a batch the files written are entries of their folder: a link there is replaced by the new file
 // and what it pointed to stays as it was.
 TEST(FolderSyncBatch, LinkAtAPathWrittenIsReplacedItselfNotFollowed) {
+#ifdef _WIN32
+    SKIP_ON_WINDOWS("symbolic links need a privilege on Windows");
+#else
     TestFolder folder;
     const QString target = folder.path(QStringLiteral("elsewhere.txt"));
     writeFileBytes(target, QByteArray("kept"));
@@ -242,6 +265,7 @@ TEST(FolderSyncBatch, LinkAtAPathWrittenIsReplacedItselfNotFollowed) {
     EXPECT_FALSE(QFileInfo(link).isSymLink());
     EXPECT_EQ(readFileBytes(link), QByteArray("new"));
     EXPECT_EQ(readFileBytes(target), QByteArray("kept"));
+#endif
 }
 
 // A batch moves only the syncing of the folders: every file is complete when written, and the batch reports a

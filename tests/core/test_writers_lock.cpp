@@ -41,22 +41,21 @@ TEST(WritersLock, WriterThatWaitedLocksTheFileThatReplacedTheOne) {
     writeFileBytes(path, QByteArray("old"));
     const QString replacement = folder.path(QStringLiteral("new.bin"));
     writeFileBytes(replacement, QByteArray("new"));
-    const QByteArray name = QFile::encodeName(path);
     for (int round = 0; round < 20; ++round) {
         SCOPED_TRACE(round);
         writeFileBytes(path, QByteArray("old"));
         writeFileBytes(replacement, QByteArray("new"));
         QString error;
         auto first = std::make_optional<WritersLock>();
-        ASSERT_TRUE(first->lock(name, path, 0, &error)) << error.toStdString();
+        ASSERT_TRUE(first->lock(path, path, 0, &error)) << error.toStdString();
         std::optional<QByteArray> readBySecond;
         QString secondError;
         std::thread second([&] {
             WritersLock lock;
-            if (lock.lock(name, path, safetyNetMilliseconds, &secondError))
+            if (lock.lock(path, path, safetyNetMilliseconds, &secondError))
                 readBySecond = lock.readAll(100, nullptr, &secondError);
         });
-        ASSERT_EQ(::rename(QFile::encodeName(replacement).constData(), name.constData()), 0);
+        ASSERT_TRUE(renameOver(replacement, path));
         first.reset();
         second.join();
         EXPECT_EQ(readBySecond, QByteArray("new")) << secondError.toStdString();

@@ -10,7 +10,9 @@
 #include <algorithm>
 #include <csignal>
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/resource.h>
+#endif
 
 // Whether an operation ended as expected; on failure the message names the status and gives the reason.
 inline ::testing::AssertionResult hasStatus(const vortigan::Outcome& outcome,
@@ -67,26 +69,35 @@ inline QImage solidPicture(int width, int height, QRgb colour) {
     return picture;
 }
 
-// Writes to files stop at this many bytes while it lives; the superuser is held to it too.
+// Writes to files stop at this many bytes while it lives; the superuser is held to it too. Only where
+// fileSizeLimitsExist().
 class FileSizeLimit {
   public:
-    explicit FileSizeLimit(rlim_t bytes) {
+#ifdef _WIN32
+    explicit FileSizeLimit(qint64) {
+        ADD_FAILURE() << "this system has no file-size limit";
+    }
+#else
+    explicit FileSizeLimit(qint64 bytes) {
         previousHandler_ = std::signal(SIGXFSZ, SIG_IGN); // a failed write, not a signal, is wanted
         getrlimit(RLIMIT_FSIZE, &saved_);
         rlimit limit = saved_;
-        limit.rlim_cur = bytes;
+        limit.rlim_cur = rlim_t(bytes);
         EXPECT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
     }
     ~FileSizeLimit() {
         setrlimit(RLIMIT_FSIZE, &saved_);
         std::signal(SIGXFSZ, previousHandler_);
     }
+#endif
     FileSizeLimit(const FileSizeLimit&) = delete;
     FileSizeLimit& operator=(const FileSizeLimit&) = delete;
 
+#ifndef _WIN32
   private:
     rlimit saved_{};
     void (*previousHandler_)(int) = nullptr;
+#endif
 };
 
 // An editor whose ROM is a 2 MiB file of pattern bytes, so that a block read or written at the wrong place

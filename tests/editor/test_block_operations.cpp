@@ -8,12 +8,14 @@
 #include <cstdio>
 #include <functional>
 #include <optional>
+#include <vector>
+#ifndef _WIN32
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#include <vector>
+#endif
 
 using namespace vortigan;
 using Status = Outcome::Status;
@@ -54,14 +56,13 @@ class BlockOperationsTest : public EditorTest {
 TEST_F(BlockOperationsTest, OpenRomRefusesWhatIsNotARegularFileAndKeepsThePreviousRom) {
     const QString subfolder = folder.path(QStringLiteral("folder.bin"));
     ASSERT_TRUE(QDir().mkdir(subfolder));
-    const QString fifo = folder.path(QStringLiteral("fifo.bin"));
-    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
-    const QString device = folder.path(QStringLiteral("zero.bin"));
-    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), device));
+    QStringList refused{subfolder, linkToDevice(folder.path(QStringLiteral("zero.bin")))};
+    if (const QString fifo = folder.path(QStringLiteral("fifo.bin")); makeFifo(fifo))
+        refused.append(fifo);
     ASSERT_TRUE(hasStatus(editor.importBlock(blockFile(QStringLiteral("import.bin"), 3)), Status::Done));
     const QByteArray imported = romBytes();
 
-    for (const QString& path : {subfolder, fifo, device}) {
+    for (const QString& path : std::as_const(refused)) {
         SCOPED_TRACE(path.toStdString());
         const Outcome outcome = editor.openRom(path);
         EXPECT_TRUE(hasStatus(outcome, Status::Refused));
@@ -153,7 +154,7 @@ TEST_F(BlockOperationsTest, FailedExportLeavesTheTargetAsItWas) {
         const char* name;
         std::function<void()> arrange;
         QString target;
-        rlim_t fileSizeLimit; // 0: none
+        qint64 fileSizeLimit; // 0: none
     };
     const std::vector<Case> cases = {
         {"ROM removed", [&] { QFile::remove(rom); }, folder.path(QStringLiteral("precious.bin")), 0},
@@ -165,6 +166,8 @@ TEST_F(BlockOperationsTest, FailedExportLeavesTheTargetAsItWas) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        if (c.fileSizeLimit > 0 && !fileSizeLimitsExist())
+            continue;
         startOver();
         editor.chooseCar(1);
         QFile::remove(folder.path(QStringLiteral("precious.bin")));
@@ -286,19 +289,18 @@ TEST_F(BlockOperationsTest, FailedImportKeepsTheRomAndTheEarlierUndoCopy) {
     ASSERT_TRUE(QDir().mkdir(subfolder));
     TestFolder elsewhere; // odd files, away from the folder whose files are compared
     const QString fifo = elsewhere.path(QStringLiteral("fifo.bin"));
-    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
-    const QString device = elsewhere.path(QStringLiteral("zero.bin"));
-    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), device));
+    const bool hasFifos = makeFifo(fifo);
+    const QString device = linkToDevice(elsewhere.path(QStringLiteral("zero.bin")));
     struct Case {
         const char* name;
         std::function<bool()> arrange; // false when this machine cannot show the failure
         QString importPath;
-        rlim_t fileSizeLimit; // 0: none
+        qint64 fileSizeLimit; // 0: none
     };
     const std::vector<Case> cases = {
         {"import file missing", [] { return true; }, folder.path(QStringLiteral("missing.bin")), 0},
         {"import file is a folder", [] { return true; }, subfolder, 0},
-        {"import file is a FIFO without a writer", [] { return true; }, fifo, 0},
+        {"import file is a FIFO without a writer", [&] { return hasFifos; }, fifo, 0},
         {"import file is /dev/zero through a link", [] { return true; }, device, 0},
         {"read-only ROM",
          [&] {
@@ -307,7 +309,7 @@ TEST_F(BlockOperationsTest, FailedImportKeepsTheRomAndTheEarlierUndoCopy) {
          },
          second, 0},
         // Writes at or past the file-size limit fail for every user, the superuser too.
-        {"ROM cannot be written", [] { return true; }, second, rlim_t(blockAt(0))},
+        {"ROM cannot be written", [] { return fileSizeLimitsExist(); }, second, qint64(blockAt(0))},
         {"block beyond the largest position",
          [&] {
              editor.chooseCar(1);
@@ -325,7 +327,7 @@ TEST_F(BlockOperationsTest, FailedImportKeepsTheRomAndTheEarlierUndoCopy) {
         Outcome outcome;
         {
             std::optional<FileSizeLimit> limit;
-            if (c.fileSizeLimit > 0)
+            if (c.fileSizeLimit > 0 && shown)
                 limit.emplace(c.fileSizeLimit);
             outcome = editor.importBlock(c.importPath);
         }
@@ -354,6 +356,9 @@ TEST_F(BlockOperationsTest, ImportWithTheRomRemovedFailsAndCreatesNothing) {
 // fails at once (nothing waits for a writer or reads without end), writes nothing anywhere, and leaves the
 // FIFO or link what it was.
 TEST_F(BlockOperationsTest, RomReplacedByAFifoOrADeviceFailsAtOnce) {
+#ifdef _WIN32
+    SKIP_ON_WINDOWS("no FIFOs, and no links to devices");
+#else
     const QString block = blockFile(QStringLiteral("import.bin"), 3);
     const QString sprite = folder.path(QStringLiteral("sprite.bmp"));
     writeFileBytes(sprite, encoded(solidPicture(48, 48, qRgb(255, 0, 255)), "BMP"));
@@ -395,6 +400,7 @@ TEST_F(BlockOperationsTest, RomReplacedByAFifoOrADeviceFailsAtOnce) {
         }
         ASSERT_TRUE(QFile::remove(rom));
     }
+#endif
 }
 
 namespace {
@@ -436,6 +442,9 @@ void expectLengtheningImportToFail(const QString& rom, const QString& first, con
 // but not for a longer one. Mounting one needs the superuser and a private mount namespace, which this test
 // makes in a child process; where that is not allowed, it is skipped, and the next test stands in.
 TEST_F(BlockOperationsTest, ImportPastTheEndOnAFullDiskChangesNothing) {
+#ifdef _WIN32
+    SKIP_ON_WINDOWS("no tmpfs to mount as a small disk");
+#else
     const QString first = blockFile(QStringLiteral("first.bin"), 3);
     const QString second = blockFile(QStringLiteral("second.bin"), 4);
     const QString disk = folder.path(QStringLiteral("disk"));
@@ -465,10 +474,13 @@ TEST_F(BlockOperationsTest, ImportPastTheEndOnAFullDiskChangesNothing) {
         GTEST_SKIP()
             << "no tmpfs can be mounted here (it needs the superuser); the file-size limit test stands in";
     EXPECT_EQ(WEXITSTATUS(status), 0) << "the import on a full tmpfs went wrong (see above)";
+#endif
 }
 
 // The file-size limit fails the write the way a full disk does, for any user.
 TEST_F(BlockOperationsTest, ImportPastTheEndUnderTheFileSizeLimitChangesNothing) {
+    if (!fileSizeLimitsExist())
+        SKIP_ON_WINDOWS("no file-size limit");
     expectLengtheningImportToFail(
         rom, blockFile(QStringLiteral("first.bin"), 3), blockFile(QStringLiteral("second.bin"), 4),
         [](const std::function<Outcome()>& import) {

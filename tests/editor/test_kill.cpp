@@ -8,6 +8,15 @@
 // it over its target (no system call can do both at once): then that hidden complete copy, which the next
 // save of the same file removes.
 #include "EditorFixture.h"
+#ifdef _WIN32
+
+// The writer is started with fork and killed with SIGKILL; on Windows the same promise rests on ReplaceFileW
+// and MoveFileExW, each one step.
+TEST(KilledWrites, LeaveEveryFileWhollyOldOrWhollyNew) {
+    SKIP_ON_WINDOWS("the writer is started with fork and killed with SIGKILL");
+}
+
+#else
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -282,3 +291,5 @@ TEST(KilledWrites, LeaveEveryFileWhollyOldOrWhollyNew) {
     for (int kind = 0; kind < stepsARound; ++kind)
         EXPECT_GT(killedIn[kind], 0) << "no kill fell during write kind " << kind;
 }
+
+#endif

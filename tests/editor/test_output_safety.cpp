@@ -3,7 +3,9 @@
 #include "EditorFixture.h"
 #include <QFile>
 #include <functional>
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 
 using namespace vortigan;
 using Status = Outcome::Status;
@@ -13,6 +15,9 @@ namespace {
 using OutputSafety = EditorTest;
 
 TEST_F(OutputSafety, OutputThatIsTheRomIsRefusedUnderAnyName) {
+#ifdef _WIN32
+    SKIP_ON_WINDOWS("symbolic links need a privilege; another spelling of a name is tested in WindowsFiles");
+#else
     const QString link = folder.path(QStringLiteral("link.png"));
     ASSERT_EQ(::symlink(QFile::encodeName(rom).constData(), QFile::encodeName(link).constData()), 0);
     const QString hardLink = folder.path(QStringLiteral("hard.gpl"));
@@ -37,6 +42,7 @@ TEST_F(OutputSafety, OutputThatIsTheRomIsRefusedUnderAnyName) {
         }
     }
     EXPECT_EQ(filesInFolder(), (QStringList{"game.bin", "hard.gpl", "link.png"}));
+#endif
 }
 
 } // namespace

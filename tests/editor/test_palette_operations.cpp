@@ -185,9 +185,9 @@ TEST_F(PaletteOperationsTest, UnreadablePalettePictureChangesNothing) {
              writeFileBytes(p, encoded(solidPicture(16, 16, magenta), "BMP").chopped(100));
          }},
         // Neither may hang or fill the memory: a FIFO without a writer, and a device that never ends.
-        {"FIFO", [](const QString& p) { ASSERT_EQ(::mkfifo(QFile::encodeName(p).constData(), 0600), 0); }},
-        {"/dev/zero through a link", [](const QString& p) { ASSERT_TRUE(QFile::link("/dev/zero", p)); }},
-        {"folder", [](const QString& p) { ASSERT_TRUE(QDir().mkdir(p)); }}, // last: it stays
+        {"FIFO", [](const QString& p) { makeFifo(p); }}, // where there are FIFOs: else a missing file
+        {"/dev/zero through a link", [](const QString& p) { linkToDevice(p); }}, // Windows: NUL stands in
+        {"folder", [](const QString& p) { ASSERT_TRUE(QDir().mkdir(p)); }},      // last: it stays
     };
     editor.choosePalette(PalettePreset::Green);
     const QString path = folder.path(QStringLiteral("palette.bmp"));

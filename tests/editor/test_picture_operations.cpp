@@ -240,14 +240,16 @@ TEST_F(PictureOperationsTest, SavesReplaceTheTargetOnlyWithACompletePicture) {
             writeFileBytes(target, old);
             const QStringList files = filesInFolder();
             Outcome outcome;
-            {
-                FileSizeLimit limit(32); // not even a header fits
-                outcome = c.save(target);
+            if (fileSizeLimitsExist()) {
+                {
+                    FileSizeLimit limit(32); // not even a header fits
+                    outcome = c.save(target);
+                }
+                EXPECT_TRUE(hasStatus(outcome, Status::Refused));
+                EXPECT_TRUE(outcome.reason.contains(target)) << outcome.reason.toStdString();
+                EXPECT_EQ(readFileBytes(target), old);
+                EXPECT_EQ(filesInFolder(), files);
             }
-            EXPECT_TRUE(hasStatus(outcome, Status::Refused));
-            EXPECT_TRUE(outcome.reason.contains(target)) << outcome.reason.toStdString();
-            EXPECT_EQ(readFileBytes(target), old);
-            EXPECT_EQ(filesInFolder(), files);
 
             EXPECT_TRUE(hasStatus(c.save(target), Status::Done));
             const QByteArray file = readFileBytes(target);
@@ -534,11 +536,11 @@ TEST_F(PictureOperationsTest, RefusedPicturesChangeNothing) {
         {"text file", true, [](const QString& p) { writeFileBytes(p, "not a picture at all\n"); }, {}},
         {"FIFO",
          false,
-         [](const QString& p) { ASSERT_EQ(::mkfifo(QFile::encodeName(p).constData(), 0600), 0); },
+         [](const QString& p) { makeFifo(p); }, // where there are FIFOs: else a missing file
          {}},
         {"/dev/zero through a link",
          true,
-         [](const QString& p) { ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), p)); },
+         [](const QString& p) { linkToDevice(p); }, // Windows: no link, a missing file
          {}},
         {"sprite with rows missing", false, [](const QString& p) { writeFileBytes(p, cutSprite(200)); }, {}},
         {"sheet with rows missing",
@@ -606,6 +608,8 @@ TEST_F(PictureOperationsTest, RefusedPicturesChangeNothing) {
 // An import whose write into the ROM fails leaves the ROM as it was and keeps the undo copy of the import
 // before it; one whose ROM is gone creates none.
 TEST_F(PictureOperationsTest, FailedWriteKeepsTheRomAndTheEarlierUndoCopy) {
+    if (!fileSizeLimitsExist())
+        SKIP_ON_WINDOWS("no file-size limit to make the write fail");
     importMagentaSprite();
     const QByteArray afterFirst = romBytes();
     const QString whiteSprite =

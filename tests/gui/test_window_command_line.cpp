@@ -3,6 +3,7 @@
 #include "WindowFixture.h"
 #include "gui/WindowCommandLine.h"
 #include <QDir>
+#include <QFileInfo>
 #include <QLineEdit>
 
 using namespace vortigan;
@@ -57,7 +58,11 @@ TEST(WindowArgumentsAfterQt, TakeOneRomOrRefuse) {
     const Row rows[] = {
         {{}, Action::OpenWindow, "", ""},
         {{"game.bin"}, Action::OpenWindow, here + "/game.bin", ""},
-        {{"/roms/../games/game.bin"}, Action::OpenWindow, "/games/game.bin", ""},
+        // Absolute on this system: on Windows the current drive comes first.
+        {{"/roms/../games/game.bin"},
+         Action::OpenWindow,
+         QFileInfo("/games/game.bin").absoluteFilePath(),
+         ""},
         {{"--", "-odd.bin"}, Action::OpenWindow, here + "/-odd.bin", ""},
         {{"--version"}, Action::PrintVersion, "", ""},
         {{"-style"}, Action::UsageError, "", "vortigan-cars: Unknown option 'style'.\n"},

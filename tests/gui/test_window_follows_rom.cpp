@@ -29,7 +29,7 @@ bool waitFor(const std::function<bool()>& condition) {
 // Replaces the file at path the way most programs do: the new bytes under another name, renamed over it.
 void replaceFile(const QString& path, const QByteArray& bytes) {
     writeFileBytes(path + QStringLiteral(".new"), bytes);
-    ASSERT_EQ(std::rename(QFile::encodeName(path + QStringLiteral(".new")), QFile::encodeName(path)), 0);
+    ASSERT_TRUE(renameOver(path + QStringLiteral(".new"), path));
 }
 
 QImage colourZeroPreview() {

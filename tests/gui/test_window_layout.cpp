@@ -3,6 +3,7 @@
 #include "WindowFixture.h"
 #include "gui/PreviewWidget.h"
 #include "gui/WindowStyle.h"
+#include <QFontInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -190,6 +191,10 @@ TEST_F(WindowLayout, FocusChainFollowsTheTabOrder) {
 // The layout was drawn for 13-pixel indicators and captions on the frame line: in the window's style every
 // text, indicator and radio button must sit inside its control and nothing may overlap.
 TEST_F(WindowLayout, EveryCaptionAndIndicatorFitsItsControl) {
+#ifdef _WIN32
+    if (!QFontInfo(window->font()).exactMatch())
+        SKIP_ON_WINDOWS("Tahoma, the face the layout was measured for, is missing (as under Wine)");
+#endif
     window->show();
     for (QWidget* widget : window->findChildren<QWidget*>()) {
         if (widget->isHidden() || widget->objectName().startsWith("qt_"))

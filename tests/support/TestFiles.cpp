@@ -3,11 +3,18 @@
 #include <QFile>
 #include <QFileInfo>
 #include <csignal>
-#include <grp.h>
+#include <cstdio>
 #include <gtest/gtest.h>
+#include <string>
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <grp.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 TestFolder::TestFolder() {
     EXPECT_TRUE(dir_.isValid());
@@ -44,13 +51,69 @@ QStringList entriesOf(const QString& folder) {
                                   QDir::Name);
 }
 
-bool holdsUnderFileSizeLimit(rlim_t limit, const std::function<bool()>& check) {
+#ifdef _WIN32
+
+bool renameOver(const QString& from, const QString& to) {
+    const std::wstring source = QDir::toNativeSeparators(QFileInfo(from).absoluteFilePath()).toStdWString();
+    const std::wstring target = QDir::toNativeSeparators(QFileInfo(to).absoluteFilePath()).toStdWString();
+    // Over a file that others hold open (sharing deletion), only ReplaceFileW can put the new one in place.
+    if (QFileInfo::exists(to))
+        return ReplaceFileW(target.c_str(), source.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr,
+                            nullptr);
+    return MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING);
+}
+
+bool makeFifo(const QString&) {
+    return false;
+}
+
+QString linkToDevice(const QString&) {
+    return QStringLiteral("NUL");
+}
+
+bool fileSizeLimitsExist() {
+    return false;
+}
+
+bool holdsUnderFileSizeLimit(qint64, const std::function<bool()>&) {
+    ADD_FAILURE() << "this system has no file-size limit";
+    return false;
+}
+
+// Taking another user's identity needs a password on Windows: there is nothing to show.
+std::optional<bool> holdsAsOrdinaryUser(const QString&, const std::function<bool()>&) {
+    return std::nullopt;
+}
+
+void openToEveryone(const QString&) {}
+
+#else
+
+bool renameOver(const QString& from, const QString& to) {
+    return ::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+}
+
+bool makeFifo(const QString& path) {
+    EXPECT_EQ(mkfifo(QFile::encodeName(path).constData(), 0600), 0) << path.toStdString();
+    return true;
+}
+
+QString linkToDevice(const QString& path) {
+    EXPECT_TRUE(QFile::link(QStringLiteral("/dev/zero"), path)) << path.toStdString();
+    return path;
+}
+
+bool fileSizeLimitsExist() {
+    return true;
+}
+
+bool holdsUnderFileSizeLimit(qint64 limit, const std::function<bool()>& check) {
     const pid_t child = fork();
     if (child == 0) {
         std::signal(SIGXFSZ, SIG_IGN);
         rlimit fileSize{};
         getrlimit(RLIMIT_FSIZE, &fileSize);
-        fileSize.rlim_cur = limit;
+        fileSize.rlim_cur = rlim_t(limit);
         _exit(setrlimit(RLIMIT_FSIZE, &fileSize) == 0 && check() ? 0 : 1);
     }
     int status = 0;
@@ -79,3 +142,5 @@ std::optional<bool> holdsAsOrdinaryUser(const QString& folder, const std::functi
 void openToEveryone(const QString& folder) {
     chmod(QFile::encodeName(folder).constData(), 0777);
 }
+
+#endif

@@ -1,3 +1,5 @@
+// The file layer on POSIX systems: descriptors, opening without waiting, pread, flock as the writers' lock,
+// and replacement through an unnamed (O_TMPFILE) or named temporary file renamed over the target.
 #include "core/RegularFile.h"
 #include "core/WholeFile.h"
 #include <QFile>
@@ -13,12 +15,62 @@
 #include <limits>
 #include <new>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
 namespace vortigan {
 
 namespace {
+
+// A file descriptor closed when it goes out of scope. close() reports a close that failed.
+class FileDescriptor {
+  public:
+    FileDescriptor() = default;
+    explicit FileDescriptor(int fd) : fd_(fd) {}
+    ~FileDescriptor() { reset(-1); } // closes only on paths that already report a failure
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+
+    int get() const { return fd_; }
+    bool isOpen() const { return fd_ >= 0; }
+    void reset(int fd) {
+        if (fd_ >= 0)
+            ::close(fd_);
+        fd_ = fd;
+    }
+    int release() {
+        const int fd = fd_;
+        fd_ = -1;
+        return fd;
+    }
+    // Closes now; false (errno set) when the system reports an error.
+    bool close() { return closeDescriptor(release()); }
+    // Linux frees the descriptor even when close reports an error, so it is never retried.
+    static bool closeDescriptor(int fd) { return fd < 0 || ::close(fd) == 0 || errno == EINTR; }
+
+  private:
+    int fd_ = -1;
+};
+
+// The system's words for errno value errorNumber.
+QString systemMessage(int errorNumber) {
+    return QString::fromLocal8Bit(std::strerror(errorNumber));
+}
+
+int descriptorOf(const OpenFile& file) {
+    return int(file.handle());
+}
+
+FileStatus statusOf(const struct stat& st) {
+    FileStatus status;
+    status.size = st.st_size;
+    status.identity = FileIdentity{quint64(st.st_dev), quint64(st.st_ino)};
+    status.permissions = quint32(st.st_mode & 07777);
+    status.owner = quint32(st.st_uid);
+    status.group = quint32(st.st_gid);
+    return status;
+}
 
 void setError(QString* error, const QString& message) {
     if (error)
@@ -54,8 +106,8 @@ bool writeAll(int fd, const char* data, qint64 size) {
 // umask() can only read the mask by changing it, for every thread at once; the process status shows it
 // without that, and the old way is kept for systems without /proc.
 mode_t currentUmask() {
-    const std::optional<QByteArray> status =
-        readRegularFile("/proc/self/status", QStringLiteral("/proc/self/status"), 1 << 20, nullptr, nullptr);
+    const std::optional<QByteArray> status = readRegularFile(
+        QStringLiteral("/proc/self/status"), QStringLiteral("/proc/self/status"), 1 << 20, nullptr, nullptr);
     if (status) {
         const qsizetype at = status->indexOf("\nUmask:");
         if (at >= 0) {
@@ -119,7 +171,7 @@ struct Replacement {
     QByteArray name; // target's name in folder
     const QString& shownName;
     const QByteArray& bytes;
-    const std::optional<struct stat>& existing;
+    const std::optional<FileStatus>& existing;
     mode_t mode;
 };
 
@@ -128,11 +180,13 @@ struct Replacement {
 bool fillTemporary(int fd, const Replacement& r, QString* error) {
     if (!writeAll(fd, r.bytes.constData(), r.bytes.size()))
         return fail(error, QStringLiteral("Cannot write %1: %2"), r.shownName);
-    if (r.existing && (r.existing->st_uid != ::geteuid() || r.existing->st_gid != ::getegid())) {
+    if (r.existing && (r.existing->owner != ::geteuid() || r.existing->group != ::getegid())) {
         // Keeping the owner needs the right to give files away; without it the new file belongs to whoever
         // saved it, as with any program that saves by replacing. Either way the save goes on.
-        [[maybe_unused]] const bool ownerKept = ::fchown(fd, r.existing->st_uid, r.existing->st_gid) == 0 ||
-                                                ::fchown(fd, static_cast<uid_t>(-1), r.existing->st_gid) == 0;
+        const auto owner = static_cast<uid_t>(r.existing->owner);
+        const auto group = static_cast<gid_t>(r.existing->group);
+        [[maybe_unused]] const bool ownerKept =
+            ::fchown(fd, owner, group) == 0 || ::fchown(fd, static_cast<uid_t>(-1), group) == 0;
     }
     // After fchown, which may clear the set-id bits.
     if (::fchmod(fd, r.mode) != 0)
@@ -220,41 +274,46 @@ bool replaceThroughNamed(const Replacement& r, QString* error) {
 
 } // namespace
 
-QString systemMessage(int errorNumber) {
-    return QString::fromLocal8Bit(std::strerror(errorNumber));
-}
-
 void letWritesFailAtTheFileSizeLimit() {
     ::signal(SIGXFSZ, SIG_IGN);
 }
 
-std::optional<FileIdentity> fileIdentity(const QByteArray& path) {
+std::optional<FileIdentity> fileIdentity(const QString& path) {
     struct stat status {};
-    if (path.isEmpty() || ::stat(path.constData(), &status) != 0)
+    if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &status) != 0)
         return std::nullopt;
-    return FileIdentity{quint64(status.st_dev), quint64(status.st_ino)};
+    return statusOf(status).identity;
 }
 
-FileDescriptor::~FileDescriptor() {
-    if (fd_ >= 0)
-        ::close(fd_); // only reached on paths that already report a failure
+bool namesOtherThanARegularFile(const QString& path) {
+    struct stat status {};
+    return ::stat(QFile::encodeName(path).constData(), &status) == 0 && !S_ISREG(status.st_mode);
 }
 
-void FileDescriptor::reset(int fd) {
-    if (fd_ >= 0)
-        ::close(fd_);
-    fd_ = fd;
+OpenFile::~OpenFile() {
+    reset(closed); // only reached on paths that already report a failure
 }
 
-bool FileDescriptor::close() {
-    const int fd = fd_;
-    fd_ = -1;
-    // Linux frees the descriptor even when close reports an error, so it is never retried.
-    return fd < 0 || ::close(fd) == 0 || errno == EINTR;
+void OpenFile::reset(std::intptr_t handle) {
+    if (isOpen())
+        ::close(int(handle_));
+    handle_ = handle;
 }
 
-bool openRegularFile(const QByteArray& path, const QString& shownName, FileDescriptor& file,
-                     struct stat* status, QString* error) {
+bool OpenFile::close(QString* error) {
+    const int fd = int(handle_);
+    handle_ = closed;
+    if (FileDescriptor::closeDescriptor(fd))
+        return true;
+    setError(error, systemMessage(errno));
+    return false;
+}
+
+namespace {
+
+// openRegularFile on the system's terms.
+bool openDescriptor(const QByteArray& path, const QString& shownName, FileDescriptor& file,
+                    struct stat* status, QString* error) {
     // O_NONBLOCK: opening a FIFO without a writer (or some devices) would otherwise wait for ever.
     file.reset(::open(path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     if (!file.isOpen())
@@ -274,8 +333,23 @@ bool openRegularFile(const QByteArray& path, const QString& shownName, FileDescr
     return true;
 }
 
-bool readAt(int fd, char* buffer, qint64 size, qint64 offset, qint64* count, const QString& shownName,
+} // namespace
+
+bool openRegularFile(const QString& path, const QString& shownName, OpenFile& file, FileStatus* status,
+                     QString* error) {
+    FileDescriptor descriptor;
+    struct stat st {};
+    if (!openDescriptor(QFile::encodeName(path), shownName, descriptor, &st, error))
+        return false;
+    file.reset(descriptor.release());
+    if (status)
+        *status = statusOf(st);
+    return true;
+}
+
+bool readAt(OpenFile& file, char* buffer, qint64 size, qint64 offset, qint64* count, const QString& shownName,
             QString* error) {
+    const int fd = descriptorOf(file);
     qint64 total = 0;
     while (total < size) {
         const ssize_t got = ::pread(fd, buffer + total, static_cast<size_t>(size - total), offset + total);
@@ -296,7 +370,7 @@ bool readAt(int fd, char* buffer, qint64 size, qint64 offset, qint64* count, con
 namespace {
 
 // The whole content of the open regular file whose status is st, from where it stands (its start).
-std::optional<QByteArray> readOpenFile(FileDescriptor& file, const struct stat& st, const QString& shownName,
+std::optional<QByteArray> readOpenFile(int fd, const struct stat& st, const QString& shownName,
                                        qint64 maxBytes, QString* error) {
     maxBytes = std::clamp<qint64>(maxBytes, 0, std::numeric_limits<qsizetype>::max() / 4);
     auto tooLarge = [&] {
@@ -317,8 +391,7 @@ std::optional<QByteArray> readOpenFile(FileDescriptor& file, const struct stat& 
                     return tooLarge();
                 data.resize(std::min(2 * total, maxBytes + 1));
             }
-            const ssize_t got =
-                ::read(file.get(), data.data() + total, static_cast<size_t>(data.size() - total));
+            const ssize_t got = ::read(fd, data.data() + total, static_cast<size_t>(data.size() - total));
             if (got < 0) {
                 if (errno == EINTR)
                     continue;
@@ -341,13 +414,13 @@ std::optional<QByteArray> readOpenFile(FileDescriptor& file, const struct stat& 
 
 } // namespace
 
-std::optional<QByteArray> readRegularFile(const QByteArray& path, const QString& shownName, qint64 maxBytes,
-                                          struct stat* status, QString* error) {
+std::optional<QByteArray> readRegularFile(const QString& path, const QString& shownName, qint64 maxBytes,
+                                          FileStatus* status, QString* error) {
     FileDescriptor file;
     struct stat st {};
-    if (!openRegularFile(path, shownName, file, &st, error))
+    if (!openDescriptor(QFile::encodeName(path), shownName, file, &st, error))
         return std::nullopt;
-    std::optional<QByteArray> data = readOpenFile(file, st, shownName, maxBytes, error);
+    std::optional<QByteArray> data = readOpenFile(file.get(), st, shownName, maxBytes, error);
     if (!data)
         return std::nullopt;
     if (!file.close()) {
@@ -355,21 +428,20 @@ std::optional<QByteArray> readRegularFile(const QByteArray& path, const QString&
         return std::nullopt;
     }
     if (status)
-        *status = st;
+        *status = statusOf(st);
     return data;
 }
 
-bool WritersLock::lock(const QByteArray& path, const QString& shownName, int waitMilliseconds,
-                       QString* error) {
+bool WritersLock::lock(const QString& path, const QString& shownName, int waitMilliseconds, QString* error) {
     shownName_ = shownName;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMilliseconds);
     auto pause = std::chrono::milliseconds(1);
     for (;;) {
-        struct stat locked {};
+        FileStatus locked;
         if (!openRegularFile(path, shownName, file_, &locked, error))
             return false;
         for (;;) {
-            if (::flock(file_.get(), LOCK_EX | LOCK_NB) == 0)
+            if (::flock(descriptorOf(file_), LOCK_EX | LOCK_NB) == 0)
                 break;
             if (errno == EINTR)
                 continue;
@@ -393,28 +465,32 @@ bool WritersLock::lock(const QByteArray& path, const QString& shownName, int wai
         // The lock counts only when path still names the file locked: a writer that held it before replaced
         // that file by a new one.
         struct stat now {};
-        if (::stat(path.constData(), &now) != 0)
+        if (::stat(QFile::encodeName(path).constData(), &now) != 0)
             return fail(error, QStringLiteral("Cannot open %1: %2"), shownName);
-        if (now.st_dev == locked.st_dev && now.st_ino == locked.st_ino)
+        if (statusOf(now).identity == locked.identity)
             return true;
-        file_.reset(-1);
+        file_.reset(OpenFile::closed);
     }
 }
 
-std::optional<QByteArray> WritersLock::readAll(qint64 maxBytes, struct stat* status, QString* error) {
+std::optional<QByteArray> WritersLock::readAll(qint64 maxBytes, FileStatus* status, QString* error) {
     struct stat st {};
-    if (::fstat(file_.get(), &st) != 0) {
+    if (::fstat(descriptorOf(file_), &st) != 0) {
         fail(error, QStringLiteral("Cannot read %1: %2"), shownName_);
         return std::nullopt;
     }
-    std::optional<QByteArray> data = readOpenFile(file_, st, shownName_, maxBytes, error);
+    std::optional<QByteArray> data = readOpenFile(descriptorOf(file_), st, shownName_, maxBytes, error);
     if (data && status)
-        *status = st;
+        *status = statusOf(st);
     return data;
 }
 
-bool replacementTarget(const QByteArray& path, const QString& shownName, QByteArray* target,
-                       std::optional<struct stat>* existing, QString* error) {
+bool replacementTarget(const QString& givenPath, const QString& shownName, QString* givenTarget,
+                       std::optional<FileStatus>* existing, QString* error) {
+    const QByteArray path = QFile::encodeName(givenPath);
+    QByteArray nativeTarget;
+    QByteArray* target = &nativeTarget; // in the system's encoding, as the calls below take it
+    *givenTarget = givenPath;
     struct stat st {};
     if (::lstat(path.constData(), &st) != 0) {
         if (errno != ENOENT)
@@ -433,6 +509,7 @@ bool replacementTarget(const QByteArray& path, const QString& shownName, QByteAr
         if (!resolved)
             return fail(error, QStringLiteral("Cannot follow the symbolic link %1: %2"), shownName);
         *target = resolved;
+        *givenTarget = QFile::decodeName(resolved);
         std::free(resolved);
         if (::stat(target->constData(), &st) != 0)
             return fail(error, QStringLiteral("Cannot open %1: %2"), shownName);
@@ -445,12 +522,13 @@ bool replacementTarget(const QByteArray& path, const QString& shownName, QByteAr
     // file's own permission decides, as it would for a write in place (and as cp does).
     if (::access(target->constData(), W_OK) != 0)
         return fail(error, QStringLiteral("Cannot write %1: %2"), shownName);
-    *existing = st;
+    *existing = statusOf(st);
     return true;
 }
 
-bool replaceRegularFile(const QByteArray& target, const QString& shownName, const QByteArray& bytes,
-                        const std::optional<struct stat>& existing, QString* error, TemporaryKind kind) {
+bool replaceRegularFile(const QString& givenTarget, const QString& shownName, const QByteArray& bytes,
+                        const std::optional<FileStatus>& existing, QString* error, TemporaryKind kind) {
+    const QByteArray target = QFile::encodeName(givenTarget);
     const qsizetype slash = target.lastIndexOf('/');
     const QByteArray folderPath = slash < 0    ? QByteArray(".")
                                   : slash == 0 ? QByteArray("/")
@@ -465,7 +543,7 @@ bool replaceRegularFile(const QByteArray& target, const QString& shownName, cons
         return fail(error, QStringLiteral("Cannot open the folder of %1: %2"), shownName);
 
     removeLeftTemporaries(folder.get(), name);
-    const mode_t mode = existing ? existing->st_mode & 07777 : 0666 & ~currentUmask();
+    const mode_t mode = existing ? mode_t(existing->permissions) : 0666 & ~currentUmask();
     const Replacement replacement{folder.get(), name, shownName, bytes, existing, mode};
     Outcome outcome = Outcome::Unsupported;
     if (kind == TemporaryKind::UnnamedWherePossible)
@@ -477,7 +555,7 @@ bool replaceRegularFile(const QByteArray& target, const QString& shownName, cons
 
     // The rename is only lasting once the folder is on the disk. The file has been replaced by now, so a
     // failure here can only be reported. A batch of writes syncs each of its folders once, at its end.
-    if (FolderSyncBatch::defer(folderPath))
+    if (FolderSyncBatch::defer(QFile::decodeName(folderPath)))
         return true;
     if (::fsync(folder.get()) != 0 || !folder.close()) {
         const QString reason =
@@ -511,44 +589,12 @@ bool UnconfirmedSyncWarning::keep(const QString& reason) {
     return true;
 }
 
-namespace {
-thread_local FolderSyncBatch* currentBatch = nullptr;
-} // namespace
-
-FolderSyncBatch::FolderSyncBatch() : outer_(currentBatch) {
-    currentBatch = this;
-}
-
-FolderSyncBatch::~FolderSyncBatch() {
-    finish();
-    currentBatch = outer_;
-}
-
-bool FolderSyncBatch::defer(const QByteArray& folderPath) {
-    if (!currentBatch)
-        return false;
-    if (!currentBatch->folders_.contains(folderPath))
-        currentBatch->folders_.append(folderPath);
-    return true;
-}
-
-bool FolderSyncBatch::isActive() {
-    return currentBatch != nullptr;
-}
-
-bool FolderSyncBatch::finish(QString* error) {
-    bool synced = true;
-    for (const QByteArray& path : std::as_const(folders_)) {
-        FileDescriptor folder(::open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-        if (!folder.isOpen() || ::fsync(folder.get()) != 0 || !folder.close()) {
-            if (synced && error)
-                *error = QStringLiteral("The files written in %1 may not be on the disk: %2")
-                             .arg(QFile::decodeName(path), systemMessage(errno));
-            synced = false;
-        }
-    }
-    folders_.clear();
-    return synced;
+bool syncFolder(const QString& path, QString* reason) {
+    FileDescriptor folder(::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (folder.isOpen() && ::fsync(folder.get()) == 0 && folder.close())
+        return true;
+    setError(reason, systemMessage(errno));
+    return false;
 }
 
 } // namespace vortigan
