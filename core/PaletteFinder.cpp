@@ -34,15 +34,6 @@ constexpr bool hasZeroLane(std::uint64_t value) {
     return ((value - 0x0001000100010001ULL) & ~value & 0x8000800080008000ULL) != 0;
 }
 
-// Bit i set when lane i of value is zero: exact, for four lanes. A lane's top bit is set by adding 7FFF to
-// its low 15 bits or by its own top bit exactly when it is not zero; the multiplication then gathers the
-// four top bits into bits 48..51 (the cross products fall elsewhere and never carry).
-constexpr unsigned zeroLanes(std::uint64_t value) {
-    constexpr std::uint64_t low = 0x7FFF7FFF7FFF7FFFULL;
-    const std::uint64_t zero = ~(((value & low) + low) | value) & ~low;
-    return unsigned(((zero >> 15) * 0x0001000200040008ULL) >> 48) & 0xF;
-}
-
 // Bit i set when word i of the 32 bytes at p is a colour word. With SSE2 (every x86-64 processor) in a few
 // instructions: the bytes masked, each 16-bit lane compared with zero, the results packed to a bit each.
 #if defined(__SSE2__) || defined(_M_X64)
@@ -55,6 +46,15 @@ unsigned colourWordsOf(const std::uint8_t* p) {
         _mm_movemask_epi8(_mm_packs_epi16(_mm_cmpeq_epi16(first, zero), _mm_cmpeq_epi16(second, zero))));
 }
 #else
+// Bit i set when lane i of value is zero: exact, for four lanes. A lane's top bit is set by adding 7FFF to
+// its low 15 bits or by its own top bit exactly when it is not zero; the multiplication then gathers the
+// four top bits into bits 48..51 (the cross products fall elsewhere and never carry).
+constexpr unsigned zeroLanes(std::uint64_t value) {
+    constexpr std::uint64_t low = 0x7FFF7FFF7FFF7FFFULL;
+    const std::uint64_t zero = ~(((value & low) + low) | value) & ~low;
+    return unsigned(((zero >> 15) * 0x0001000200040008ULL) >> 48) & 0xF;
+}
+
 unsigned colourWordsOf(const std::uint8_t* p) {
     return zeroLanes(strayBitsOf(p)) | zeroLanes(strayBitsOf(p + 8)) << 4 |
            zeroLanes(strayBitsOf(p + 16)) << 8 | zeroLanes(strayBitsOf(p + 24)) << 12;

@@ -569,26 +569,6 @@ bool replaceRegularFile(const QString& givenTarget, const QString& shownName, co
     return true;
 }
 
-namespace {
-thread_local UnconfirmedSyncWarning* currentWarning = nullptr;
-} // namespace
-
-UnconfirmedSyncWarning::UnconfirmedSyncWarning() : outer_(currentWarning) {
-    currentWarning = this;
-}
-
-UnconfirmedSyncWarning::~UnconfirmedSyncWarning() {
-    currentWarning = outer_;
-}
-
-bool UnconfirmedSyncWarning::keep(const QString& reason) {
-    if (!currentWarning)
-        return false;
-    if (currentWarning->text_.isEmpty())
-        currentWarning->text_ = reason;
-    return true;
-}
-
 bool syncFolder(const QString& path, QString* reason) {
     FileDescriptor folder(::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (folder.isOpen() && ::fsync(folder.get()) == 0 && folder.close())

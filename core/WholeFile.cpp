@@ -104,4 +104,24 @@ bool FolderSyncBatch::finish(QString* error) {
     return synced;
 }
 
+namespace {
+thread_local UnconfirmedSyncWarning* currentWarning = nullptr;
+} // namespace
+
+UnconfirmedSyncWarning::UnconfirmedSyncWarning() : outer_(currentWarning) {
+    currentWarning = this;
+}
+
+UnconfirmedSyncWarning::~UnconfirmedSyncWarning() {
+    currentWarning = outer_;
+}
+
+bool UnconfirmedSyncWarning::keep(const QString& reason) {
+    if (!currentWarning)
+        return false;
+    if (currentWarning->text_.isEmpty())
+        currentWarning->text_ = reason;
+    return true;
+}
+
 } // namespace vortigan
