@@ -3,6 +3,7 @@
 // the same finds whatever pieces the ROM is scanned in.
 #include "core/MdColour.h"
 #include "core/PaletteFinder.h"
+#include "support/PaletteWords.h"
 #include "support/TestFiles.h"
 
 #include <QSet>
@@ -14,17 +15,6 @@ using namespace vortigan;
 namespace {
 
 constexpr std::int64_t nothingSkipped = std::numeric_limits<std::int64_t>::max();
-
-// Sixteen distinct colour words; seed varies them.
-QByteArray paletteWords(int seed) {
-    QByteArray bytes;
-    for (int i = 0; i < paletteSize; ++i) {
-        const int word = ((i + seed) & 7) << 9 | ((i / 2 + seed) & 7) << 5 | ((i * 3) & 7) << 1;
-        bytes += char(word >> 8);
-        bytes += char(word & 0xFF);
-    }
-    return bytes;
-}
 
 // A word with bits no colour uses: planted palettes are fenced with it, so that a colour word the random
 // bytes happen to hold just before one cannot start its run early.

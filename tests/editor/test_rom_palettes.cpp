@@ -5,31 +5,12 @@
 #include "core/MdColour.h"
 #include "core/OffsetParser.h"
 #include "core/PaletteFileFormats.h"
+#include "support/PaletteWords.h"
 
 using namespace vortigan;
 using Status = Outcome::Status;
 
 namespace {
-
-// Sixteen distinct colour words on the console's grid, different for each seed.
-QByteArray paletteWords(int seed) {
-    QByteArray bytes;
-    for (int i = 0; i < paletteSize; ++i) {
-        const int word = ((i + seed) & 7) << 9 | ((i / 2 + seed) & 7) << 5 | ((i * 3) & 7) << 1;
-        bytes += char(word >> 8);
-        bytes += char(word & 0xFF);
-    }
-    return bytes;
-}
-
-// The palette 16 colour words stand for, each word read as the console reads it.
-Palette paletteOf(const QByteArray& words) {
-    Palette palette;
-    for (int i = 0; i < paletteSize; ++i)
-        palette.setColour(
-            i, toRgb(fromColourWord(quint16(quint8(words[i * 2]) << 8 | quint8(words[i * 2 + 1])))));
-    return palette;
-}
 
 // Words with bits no colour uses around a planted palette, so that its run starts where it was planted.
 QByteArray fenced(const QByteArray& words) {

@@ -4,6 +4,7 @@
 #include "core/MdColour.h"
 #include "core/PalettePresets.h"
 #include "gui/PaletteChooser.h"
+#include "support/PaletteWords.h"
 #include <QAction>
 #include <QGroupBox>
 #include <QListWidget>
@@ -11,25 +12,6 @@
 using namespace vortigan;
 
 namespace {
-
-// Sixteen distinct colour words, different for each seed.
-QByteArray paletteWords(int seed) {
-    QByteArray bytes;
-    for (int i = 0; i < paletteSize; ++i) {
-        const int word = ((i + seed) & 7) << 9 | ((i / 2 + seed) & 7) << 5 | ((i * 3) & 7) << 1;
-        bytes += char(word >> 8);
-        bytes += char(word & 0xFF);
-    }
-    return bytes;
-}
-
-Palette paletteOf(const QByteArray& words) {
-    Palette palette;
-    for (int i = 0; i < paletteSize; ++i)
-        palette.setColour(
-            i, toRgb(fromColourWord(quint16(quint8(words[i * 2]) << 8 | quint8(words[i * 2 + 1])))));
-    return palette;
-}
 
 class WindowRomPalettes : public WindowFixture {
   protected:
