@@ -171,8 +171,6 @@ TEST_F(CliOutputSafety, ReadOnlyFileIsNotReplaced) {
     EXPECT_EQ(readFileBytes(sheet), QByteArray("keep me"));
 }
 
-// A change that would grow the ROM beyond the largest one any command reads is refused with the block's
-// position and the ROM's size; an export of a block outside the ROM says so instead of writing zeros.
 // Once a file is renamed into place it is written; a folder that cannot be synced after that is a warning
 // on what was done, exit 0, and never "nothing was written".
 TEST_F(CliOutputSafety, AFolderThatCannotBeSyncedAfterTheRenameIsAWarning) {
@@ -209,6 +207,8 @@ TEST_F(CliOutputSafety, AFolderThatCannotBeSyncedAfterTheRenameIsAWarning) {
 #endif
 }
 
+// A change that would grow the ROM beyond the largest one any command reads is refused with the block's
+// position and the ROM's size; an export of a block outside the ROM says so instead of writing zeros.
 TEST_F(CliOutputSafety, BlocksOutsideTheRomAreNeitherGrownIntoNorExportedSilently) {
     const QString block = path(QStringLiteral("block.bin"));
     writeFileBytes(block, patternBytes(51840, 9));
