@@ -1,6 +1,6 @@
 // The file layer on Windows: wide-character paths, only disk files read, the writers' lock as a byte-range
-// lock beyond any data, and replacement through a complete, flushed file beside the target that
-// ReplaceFileW (an existing file: it keeps its attributes) or MoveFileExW (a new one) puts in its place.
+// lock beyond any data, and replacement through a complete, flushed file beside the target that one rename
+// puts in its place (ReplaceFileW, in two steps, only where no rename can replace an open file).
 #include "core/RegularFile.h"
 #include "core/WholeFile.h"
 #include <QDir>
@@ -9,9 +9,12 @@
 #include <QThread>
 #include <algorithm>
 #include <chrono>
+#include <cstddef>
+#include <cstring>
 #include <limits>
 #include <new>
 #include <string>
+#include <vector>
 #include <windows.h>
 
 namespace vortigan {
@@ -201,6 +204,14 @@ bool namesOtherThanARegularFile(const QString& path) {
     return !disk;
 }
 
+bool isAllowedFileName(const QString& name) {
+    if (name.isEmpty() || name.endsWith(u'.') || name.endsWith(u' '))
+        return false;
+    return std::none_of(name.begin(), name.end(), [](QChar c) {
+        return c.unicode() < 32 || QStringLiteral("<>:\"/\\|?*").contains(c);
+    });
+}
+
 OpenFile::~OpenFile() {
     if (isOpen())
         CloseHandle(handleOf(*this)); // only reached on paths that already report a failure
@@ -299,13 +310,16 @@ std::optional<QByteArray> readRegularFile(const QString& path, const QString& sh
 
 bool WritersLock::lock(const QString& path, const QString& shownName, int waitMilliseconds, QString* error) {
     shownName_ = shownName;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMilliseconds);
+    const auto start = std::chrono::steady_clock::now();
+    const auto deadline = start + std::chrono::milliseconds(waitMilliseconds);
+    // Where a replacement swaps the names in two steps (ReplaceFileW), the path names no file for a moment;
+    // a file missing for longer is missing.
+    const auto missingDeadline = start + std::chrono::milliseconds(std::min(waitMilliseconds, 500));
     int pause = 1;
     for (;;) {
         FileStatus locked;
         if (!openRegularFile(path, shownName, file_, &locked, error)) {
-            // A replacement swaps the names in two steps: for a moment the path names no file.
-            if (GetLastError() != ERROR_FILE_NOT_FOUND || std::chrono::steady_clock::now() >= deadline)
+            if (GetLastError() != ERROR_FILE_NOT_FOUND || std::chrono::steady_clock::now() >= missingDeadline)
                 return false;
             QThread::msleep(pause);
             continue;
@@ -399,6 +413,29 @@ bool replacementTarget(const QString& path, const QString& shownName, QString* t
     return true;
 }
 
+namespace {
+
+// Renames the open file over target in one step, target open in other handles or not, as POSIX's rename
+// does (Windows 10 and later, on NTFS). False where the system cannot.
+bool renameOverAtOnce(HANDLE file, const std::wstring& target) {
+    const std::size_t nameBytes = target.size() * sizeof(wchar_t);
+    const std::size_t size = offsetof(FILE_RENAME_INFO, FileName) + nameBytes + sizeof(wchar_t);
+    std::vector<char> buffer(size, 0);
+    auto* rename = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
+    // The first member is a flags word on the systems that know these flags (ReplaceIfExists before):
+    // FILE_RENAME_FLAG_REPLACE_IF_EXISTS and FILE_RENAME_FLAG_POSIX_SEMANTICS.
+    const DWORD flags = 0x1 | 0x2;
+    std::memcpy(buffer.data(), &flags, sizeof flags);
+    rename->RootDirectory = nullptr;
+    rename->FileNameLength = DWORD(nameBytes);
+    std::memcpy(rename->FileName, target.c_str(), nameBytes);
+    // FileRenameInfoEx, which older headers leave out.
+    constexpr auto renameInfoEx = static_cast<FILE_INFO_BY_HANDLE_CLASS>(22);
+    return SetFileInformationByHandle(file, renameInfoEx, rename, DWORD(size));
+}
+
+} // namespace
+
 bool replaceRegularFile(const QString& target, const QString& shownName, const QByteArray& bytes,
                         const std::optional<FileStatus>& existing, QString* error, TemporaryKind) {
     const QFileInfo where(target);
@@ -408,17 +445,20 @@ bool replaceRegularFile(const QString& target, const QString& shownName, const Q
         return false;
     }
     const QString folder = where.absolutePath();
-    removeLeftTemporaries(folder, name);
+    // With the file itself gone, what a kill left may be its only copy (between ReplaceFileW's two steps
+    // the old file is under a name of ours): left for the user.
+    if (existing)
+        removeLeftTemporaries(folder, name);
     // A batch checks at its end that the folders it wrote into are still there.
     FolderSyncBatch::defer(folder);
 
     // Windows has no file without a name: the new file is made under a temporary one, and removed again on
-    // any failure.
+    // any failure. Kept open (DELETE access) until it is renamed into place through its handle.
     HANDLE file = INVALID_HANDLE_VALUE;
     QString temporary;
     for (int attempt = 0; file == INVALID_HANDLE_VALUE; ++attempt) {
         temporary = folder + u'/' + temporaryName(name);
-        file = CreateFileW(widePath(temporary).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+        file = CreateFileW(widePath(temporary).c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
                            FILE_ATTRIBUTE_NORMAL, nullptr);
         if (file == INVALID_HANDLE_VALUE &&
             (GetLastError() != ERROR_FILE_EXISTS || attempt + 1 == temporaryNameAttempts))
@@ -435,38 +475,49 @@ bool replaceRegularFile(const QString& target, const QString& shownName, const Q
     };
     if (!writeAll(file, bytes.constData(), bytes.size()) || !FlushFileBuffers(file))
         return discard(QStringLiteral("Cannot write %1: %2"));
+    // The old file's attributes (hidden, archive...) are given to the new one: a rename keeps the new file's
+    // own.
+    constexpr DWORD keptAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
+                                     FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+    if (existing && (existing->permissions & keptAttributes)) {
+        FILE_BASIC_INFO basic{}; // times of zero stay as they are
+        basic.FileAttributes = existing->permissions & keptAttributes;
+        if (!SetFileInformationByHandle(file, FileBasicInfo, &basic, sizeof basic))
+            return discard(QStringLiteral("Cannot set the attributes of %1: %2"));
+    }
+    const std::wstring wideTarget = absoluteWidePath(target);
+    if (renameOverAtOnce(file, wideTarget)) {
+        CloseHandle(file); // renamed already: the new file is in place whatever the close says
+        return true;
+    }
     const bool closed = CloseHandle(file);
     file = INVALID_HANDLE_VALUE;
     if (!closed)
         return discard(QStringLiteral("Cannot write %1: %2"));
-
-    // The old file's attributes (hidden, archive...) are given to the new one too: ReplaceFileW keeps them on
-    // Windows, but not every implementation of it does (Wine's does not).
-    constexpr DWORD keptAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
-                                     FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
-    if (existing && (existing->permissions & keptAttributes) &&
-        !SetFileAttributesW(wideTemporary.c_str(), existing->permissions & keptAttributes))
-        return discard(QStringLiteral("Cannot set the attributes of %1: %2"));
-    const std::wstring wideTarget = absoluteWidePath(target);
-    if (existing) {
-        // Keeps the old file's attributes, security and creation time. The old file goes to a temporary
-        // name of ours first and is removed from there: while the writers' lock holds it open it cannot
-        // vanish at once, and under a name of ours whatever is left is found and removed.
-        const std::wstring wideBackup = absoluteWidePath(folder + u'/' + temporaryName(name));
-        if (!ReplaceFileW(wideTarget.c_str(), wideTemporary.c_str(), wideBackup.c_str(),
-                          REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)) {
-            const DWORD code = GetLastError();
-            // The old file was moved away but the new one could not take its place: the old one goes back.
-            if (code == ERROR_UNABLE_TO_MOVE_REPLACEMENT_2)
-                MoveFileExW(wideBackup.c_str(), wideTarget.c_str(), MOVEFILE_WRITE_THROUGH);
-            SetLastError(code);
-            return discard(QStringLiteral("Cannot replace %1: %2"));
-        }
-        DeleteFileW(wideBackup.c_str()); // gone once the last handle to the old file closes
-    } else if (!MoveFileExW(wideTemporary.c_str(), wideTarget.c_str(),
-                            MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    // Where a rename cannot replace a file that is open (systems before Windows 10, or file systems
+    // without those semantics): MoveFileExW, one rename too, replaces a file nobody holds open.
+    if (MoveFileExW(wideTemporary.c_str(), wideTarget.c_str(),
+                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        return true;
+    const DWORD moveError = GetLastError();
+    if (!existing || (moveError != ERROR_ACCESS_DENIED && moveError != ERROR_SHARING_VIOLATION)) {
+        SetLastError(moveError);
         return discard(QStringLiteral("Cannot replace %1: %2"));
     }
+    // Held open (by the writers' lock, or a program that lets others delete it): only ReplaceFileW can put
+    // the new file in its place. It takes two steps, the old file moved to a name of ours first, so a kill
+    // between them leaves the path without a file for a moment; the old file is then under that name.
+    const std::wstring wideBackup = absoluteWidePath(folder + u'/' + temporaryName(name));
+    if (!ReplaceFileW(wideTarget.c_str(), wideTemporary.c_str(), wideBackup.c_str(),
+                      REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)) {
+        const DWORD code = GetLastError();
+        // The old file was moved away but the new one could not take its place: the old one goes back.
+        if (code == ERROR_UNABLE_TO_MOVE_REPLACEMENT_2)
+            MoveFileExW(wideBackup.c_str(), wideTarget.c_str(), MOVEFILE_WRITE_THROUGH);
+        SetLastError(code);
+        return discard(QStringLiteral("Cannot replace %1: %2"));
+    }
+    DeleteFileW(wideBackup.c_str()); // gone once the last handle to the old file closes
     return true;
 }
 

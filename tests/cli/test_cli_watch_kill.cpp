@@ -1,23 +1,14 @@
-// watch under SIGKILL: killed at random moments while it imports a sheet just saved, the ROM holds the old
-// block or the new one, whole, every time. Nothing else is left in the folder but, where the kill fell
-// between naming the complete new ROM and renaming it over the old one, that hidden complete copy, which the
-// next import removes.
+// watch killed (SIGKILL, TerminateProcess) at random moments while it imports a sheet just saved: the ROM
+// holds the old block or the new one, whole, every time. Nothing else is left in the folder but, where the
+// kill fell between naming the new ROM and renaming it over the old one, that hidden copy (on Windows,
+// where the new ROM is written under that name, perhaps only its start), which the next import removes.
 #include "CliFixture.h"
-#ifdef _WIN32
-
-TEST(CliWatchKilled, LeavesTheRomWhollyOldOrWhollyNew) {
-    SKIP_ON_WINDOWS("the watch is killed with SIGKILL");
-}
-
-#else
 #include "WatchRun.h"
 #include "editor/CarEditor.h"
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <csignal>
-#include <cstdio>
 #include <gtest/gtest.h>
 #include <iostream>
 #include <random>
@@ -44,6 +35,10 @@ QByteArray sheetFileOf(const QByteArray& block) {
 class CliWatchKilled : public CliFixture {};
 
 TEST_F(CliWatchKilled, LeavesTheRomWhollyOldOrWhollyNew) {
+    if (!renamesReplaceOpenFiles())
+        GTEST_SKIP() << "this system cannot rename over an open file in one step (Wine, Windows before 10): "
+                        "the locked ROM is replaced in ReplaceFileW's two steps, and a kill between them "
+                        "leaves it under a hidden name";
     const QString sheets = path(QStringLiteral("sheets"));
     ASSERT_TRUE(QDir().mkpath(sheets));
     const QString sheet = QDir(sheets).filePath(QStringLiteral("01-kestrane.png"));
@@ -69,7 +64,7 @@ TEST_F(CliWatchKilled, LeavesTheRomWhollyOldOrWhollyNew) {
         writeFileBytes(temporary, sheetFiles[1 - holds]);
         QElapsedTimer sinceSave;
         sinceSave.start();
-        ASSERT_EQ(std::rename(QFile::encodeName(temporary), QFile::encodeName(sheet)), 0);
+        ASSERT_TRUE(renameOver(temporary, sheet));
         if (round < timedRounds) {
             ASSERT_TRUE(watch.waitForImports(1)) << watch.describe();
             importNanoseconds = std::max(importNanoseconds, sinceSave.nsecsElapsed());
@@ -79,7 +74,7 @@ TEST_F(CliWatchKilled, LeavesTheRomWhollyOldOrWhollyNew) {
                                                                        importNanoseconds * 3 / 2)(random);
             std::this_thread::sleep_for(std::chrono::nanoseconds(delay - sinceSave.nsecsElapsed()));
         }
-        ASSERT_EQ(watch.stop(SIGKILL), -1) << "watch ended before the kill\n" << watch.describe();
+        ASSERT_EQ(watch.kill(), -1) << "watch ended before the kill\n" << watch.describe();
 
         const QByteArray rom = romBytes();
         ASSERT_TRUE(rom == roms[0] || rom == roms[1]) << firstDifference(roms[holds], rom);
@@ -92,8 +87,8 @@ TEST_F(CliWatchKilled, LeavesTheRomWhollyOldOrWhollyNew) {
             ASSERT_TRUE(entry.startsWith(QLatin1String(".game.bin.vortigan-")))
                 << "left: " << entry.toStdString();
             const QByteArray copy = readFileBytes(path(entry));
-            ASSERT_TRUE(copy == roms[0] || copy == roms[1])
-                << entry.toStdString() << " is not a complete ROM";
+            ASSERT_TRUE(isLeftCopyOf(copy, {roms[0], roms[1]}))
+                << entry.toStdString() << " is no copy of the ROM";
             ++copiesLeft;
             QFile::remove(path(entry)); // counted once; the next import would remove it too
         }
@@ -101,11 +96,9 @@ TEST_F(CliWatchKilled, LeavesTheRomWhollyOldOrWhollyNew) {
     std::cout << "[ figures  ] " << kills << " kills of watch within "
               << importNanoseconds * 3 / 2 / 1'000'000 << " ms of a save: the ROM kept the old block "
               << keptOld << " times and took the new one " << tookNew << " times, always whole; "
-              << copiesLeft << " left a complete hidden copy\n";
+              << copiesLeft << " left a hidden copy\n";
     EXPECT_GT(keptOld, 0);
     EXPECT_GT(tookNew, 0);
 }
 
 } // namespace
-
-#endif

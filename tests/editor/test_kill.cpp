@@ -1,36 +1,22 @@
-// The editor's writes under SIGKILL. A separate program (kill_writer) imports a block file into the ROM,
-// exports the block, saves it as a sheet and imports a batch of two sheets, and is killed at a random
-// moment; a few hundred times, each time importing the block and the batch the ROM does not hold, so that
-// every write changes its file. After every kill the ROM holds one of the two blocks whole, and in the two
-// blocks of the batch either what they held before or both sheets of one batch (all or none), and is
+// The editor's writes killed (SIGKILL, TerminateProcess). A separate program (kill_writer) imports a block
+// file into the ROM, exports the block, saves it as a sheet and imports a batch of two sheets, and is killed
+// at a random moment; a few hundred times, each time importing the block and the batch the ROM does not hold,
+// so that every write changes its file. After every kill the ROM holds one of the two blocks whole, and in
+// the two blocks of the batch either what they held before or both sheets of one batch (all or none), and is
 // otherwise untouched; the exported file is one of the two blocks and the sheet one of the two sheets.
 // Nothing else is in the folder, except where the kill fell between naming a complete new file and renaming
-// it over its target (no system call can do both at once): then that hidden complete copy, which the next
-// save of the same file removes.
+// it over its target (no system call can do both at once): then that hidden copy (on Windows, where the new
+// file is written under that name, perhaps only its start), which the next save of the same file removes.
 #include "EditorFixture.h"
-#ifdef _WIN32
-
-// The writer is started with fork and killed with SIGKILL; on Windows the same promise rests on ReplaceFileW
-// and MoveFileExW, each one step.
-TEST(KilledWrites, LeaveEveryFileWhollyOldOrWhollyNew) {
-    SKIP_ON_WINDOWS("the writer is started with fork and killed with SIGKILL");
-}
-
-#else
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <algorithm>
-#include <cerrno>
-#include <csignal>
-#include <fcntl.h>
 #include <iostream>
 #include <map>
 #include <random>
-#include <sys/prctl.h>
-#include <sys/wait.h>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
 using namespace vortigan;
@@ -46,76 +32,56 @@ constexpr qint64 blockOffset = 100000;
 // batch import.
 constexpr int stepsARound = 4;
 
-// kill_writer running on the scratch folder's files, killed and reaped at the latest when this goes.
+// kill_writer running on the scratch folder's files, killed at the latest when this goes; it also ends by
+// itself once nobody reads what it reports.
 class Writer {
   public:
-    explicit Writer(const std::vector<QByteArray>& arguments) {
-        std::vector<char*> argv;
-        for (const QByteArray& argument : arguments)
-            argv.push_back(const_cast<char*>(argument.constData()));
-        argv.push_back(nullptr);
-        int fds[2];
-        if (::pipe2(fds, O_CLOEXEC) != 0)
-            return;
-        const pid_t parent = ::getpid();
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            // Only calls that are safe after fork() until exec. The writer dies with the test.
-            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-            if (::getppid() != parent || ::dup2(fds[1], STDOUT_FILENO) < 0)
-                ::_exit(127);
-            ::execv(argv[0], argv.data());
-            ::_exit(127);
-        }
-        ::close(fds[1]);
-        output_ = fds[0];
+    explicit Writer(const QStringList& arguments) {
+        process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process_.setStandardInputFile(QProcess::nullDevice());
+        process_.start(QStringLiteral(KILL_WRITER), arguments);
+        started_ = process_.waitForStarted(-1);
     }
-    ~Writer() {
-        killNow();
-        if (output_ >= 0)
-            ::close(output_);
-    }
+    ~Writer() { killNow(); }
     Writer(const Writer&) = delete;
     Writer& operator=(const Writer&) = delete;
 
-    bool started() const { return pid_ > 0 && output_ >= 0; }
+    bool started() const { return started_; }
     // Waits until the writer has reported count more steps; false when it ended first.
     bool awaitSteps(int count) {
         for (; count > 0; --count) {
-            if (readStep() != 1)
+            if (!readStep())
                 return false;
         }
         return true;
     }
-    // Kills the writer, reaps it and reads what it reported until then; true when the kill ended it.
+    // Kills the writer (SIGKILL, TerminateProcess), waits for its end and reads what it reported until then;
+    // true when the kill ended it.
     bool killNow() {
-        if (pid_ <= 0)
+        if (process_.state() == QProcess::NotRunning)
             return false;
-        ::kill(pid_, SIGKILL);
-        int status = 0;
-        while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+        process_.kill();
+        process_.waitForFinished(-1);
+        while (readStep()) {
         }
-        pid_ = -1;
-        while (readStep() == 1) {
-        }
-        return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+        return process_.exitStatus() == QProcess::CrashExit;
     }
     // The steps reported, in order: 'R', then 'i', 'e', 's' for each finished import, export, sheet save.
     const QByteArray& steps() const { return steps_; }
 
   private:
-    ssize_t readStep() {
+    bool readStep() {
         char step = 0;
-        ssize_t got;
-        while ((got = ::read(output_, &step, 1)) < 0 && errno == EINTR) {
+        while (!process_.getChar(&step)) {
+            if (!process_.waitForReadyRead(-1))
+                return false;
         }
-        if (got == 1)
-            steps_ += step;
-        return got;
+        steps_ += step;
+        return true;
     }
 
-    pid_t pid_ = -1;
-    int output_ = -1;
+    QProcess process_;
+    bool started_ = false;
     QByteArray steps_;
 };
 
@@ -162,6 +128,10 @@ QByteArray blockOfSheet(const QString& sheet, const TestFolder& folder) {
 } // namespace
 
 TEST(KilledWrites, LeaveEveryFileWhollyOldOrWhollyNew) {
+    if (!renamesReplaceOpenFiles())
+        GTEST_SKIP() << "this system cannot rename over an open file in one step (Wine, Windows before 10): "
+                        "the locked ROM is replaced in ReplaceFileW's two steps, and a kill between them "
+                        "leaves it under a hidden name";
     TestFolder reference;
     const QByteArray blockA = patternBytes(carBlockSize, 61);
     const QByteArray blockB = patternBytes(carBlockSize, 62);
@@ -225,11 +195,9 @@ TEST(KilledWrites, LeaveEveryFileWhollyOldOrWhollyNew) {
     for (int round = 0; round < kills; ++round) {
         SCOPED_TRACE("kill " + std::to_string(round + 1));
         // The block and the batch the ROM does not hold go in first, so that the imports change the ROM.
-        Writer writer({KILL_WRITER, QFile::encodeName(rom), QByteArray::number(blockOffset),
-                       QFile::encodeName(romHoldsA ? fileB : fileA),
-                       QFile::encodeName(romHoldsA ? fileA : fileB), QFile::encodeName(exported),
-                       QFile::encodeName(sheet), QFile::encodeName(batchHoldsA ? batchFileB : batchFileA),
-                       QFile::encodeName(batchHoldsA ? batchFileA : batchFileB)});
+        Writer writer({rom, QString::number(blockOffset), romHoldsA ? fileB : fileA,
+                       romHoldsA ? fileA : fileB, exported, sheet, batchHoldsA ? batchFileB : batchFileA,
+                       batchHoldsA ? batchFileA : batchFileB});
         ASSERT_TRUE(writer.started());
         ASSERT_TRUE(writer.awaitSteps(1)) << "the writer did not start";
         const int steps = std::uniform_int_distribution<int>(0, stepsARound - 1)(random);
@@ -278,8 +246,9 @@ TEST(KilledWrites, LeaveEveryFileWhollyOldOrWhollyNew) {
             ASSERT_NE(target, targets.end()) << "left behind: " << file.toStdString();
             if (file == target->name)
                 continue;
-            // Only a complete copy of the file a save was replacing.
-            ASSERT_TRUE(isOneOf(folder.path(file), target->accepted, false));
+            // Only a copy of the file a save was replacing.
+            ASSERT_TRUE(isLeftCopyOf(readFileBytes(folder.path(file)), target->accepted))
+                << file.toStdString() << " is no copy of " << target->name.toStdString();
             ++temporariesLeft;
             leftovers[file] = &*target;
         }
@@ -287,9 +256,7 @@ TEST(KilledWrites, LeaveEveryFileWhollyOldOrWhollyNew) {
     std::cout << "[ figures  ] " << kills << " kills in " << total.elapsed() << " ms: " << killedIn[0]
               << " during an import, " << killedIn[1] << " during an export, " << killedIn[2]
               << " during a sheet save, " << killedIn[3] << " during a batch import; " << temporariesLeft
-              << " left a complete hidden copy, each removed by the next save of its file\n";
+              << " left a hidden copy, each removed by the next save of its file\n";
     for (int kind = 0; kind < stepsARound; ++kind)
         EXPECT_GT(killedIn[kind], 0) << "no kill fell during write kind " << kind;
 }
-
-#endif

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <vector>
 
 // A scratch folder of the test's own, removed afterwards.
 class TestFolder {
@@ -26,6 +27,16 @@ bool fileExists(const QString& path);
 
 // Every entry of a folder, hidden ones too: a temporary file left behind shows here.
 QStringList entriesOf(const QString& folder);
+
+// What a kill in the middle of a save may leave beside the file, under the save's temporary name: a whole
+// copy of one of the file's versions; on Windows, where the new file has that name from its first byte, also
+// the start of one.
+bool isLeftCopyOf(const QByteArray& bytes, const std::vector<QByteArray>& versions);
+
+// Whether a rename here replaces a file that is open in another handle in one step (POSIX systems, and
+// Windows 10 and later on NTFS). Where it cannot (Wine, older Windows), replacing the ROM, which the writers'
+// lock holds open, takes ReplaceFileW's two steps, and a kill between them leaves the ROM under a hidden name.
+bool renamesReplaceOpenFiles();
 
 // Renames from over to, replacing to at once, as programs that save by renaming do (rename on POSIX;
 // ReplaceFileW on Windows, whose rename does not replace, and which works while others hold to open).

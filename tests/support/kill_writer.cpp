@@ -10,7 +10,6 @@
 #include <QCoreApplication>
 #include <QStringList>
 #include <cstdio>
-#include <unistd.h>
 
 using namespace vortigan;
 
@@ -18,7 +17,7 @@ namespace {
 
 // Tells the test one more step is done; a test that has gone away ends the program too.
 void report(char step) {
-    if (::write(STDOUT_FILENO, &step, 1) != 1)
+    if (std::fputc(step, stdout) == EOF || std::fflush(stdout) != 0)
         std::_Exit(1);
 }
 
