@@ -2,6 +2,7 @@
 #include "cli/CommandContext.h"
 #include "cli/CommandEditor.h"
 #include "cli/SheetWatcher.h"
+#include "cli/ShellCommand.h"
 #include "core/StopSignals.h"
 #include "editor/CarSlots.h"
 #include <QDir>
@@ -18,8 +19,9 @@ namespace {
 // How long a command of --exec still running when watching stops is given to end after being asked to.
 constexpr int execEndMs = 3000;
 
-// --exec: runs a command through the shell after each import that wrote, one run at a time, its output and
-// input those of this program. An import during a run asks for one more run once it has ended.
+// --exec: runs a command through the system's command interpreter after each import that wrote, one run at a
+// time, its output and input those of this program. An import during a run asks for one more run once it has
+// ended.
 class AfterImportCommand {
   public:
     AfterImportCommand(const CommandContext& context) : context_(context) {
@@ -61,7 +63,7 @@ class AfterImportCommand {
     void start() {
         again_ = false;
         context_.out.flush(); // the command's output comes after the line of the import it follows
-        process_.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), context_.exec});
+        startShellCommand(process_, context_.exec);
     }
 
     void ended(int exitCode, QProcess::ExitStatus exitStatus) {

@@ -3,7 +3,6 @@
 #include <QEventLoop>
 #include <QProcessEnvironment>
 #include <QTimer>
-#include <csignal>
 
 namespace {
 
@@ -18,6 +17,7 @@ WatchRun::WatchRun(const QStringList& arguments) {
         environment.remove(QString::fromLatin1(name));
     process_.setProcessEnvironment(environment);
     process_.setStandardInputFile(QProcess::nullDevice());
+    prepareForStopRequests(process_);
     process_.start(QStringLiteral(CLI_PROGRAM), QStringList{QStringLiteral("watch")} + arguments);
     started_ = process_.waitForStarted(-1) &&
                waitFor([this] { return out_.contains(QLatin1String("\n")); }) &&
@@ -32,8 +32,9 @@ WatchRun::~WatchRun() {
 }
 
 void WatchRun::collect() {
-    out_ += QString::fromUtf8(process_.readAllStandardOutput());
-    err_ += QString::fromUtf8(process_.readAllStandardError());
+    // Lines end as the system's do; the tests look for \n alone.
+    out_ += QString::fromUtf8(process_.readAllStandardOutput()).remove(u'\r');
+    err_ += QString::fromUtf8(process_.readAllStandardError()).remove(u'\r');
 }
 
 bool WatchRun::waitFor(const std::function<bool()>& condition) {
@@ -61,17 +62,21 @@ bool WatchRun::waitForMessage(const QString& text) {
     return waitFor([this, &text] { return err_.contains(text); });
 }
 
-int WatchRun::stop(int signal) {
-    bool ended = process_.state() == QProcess::NotRunning; // waitForFinished() is false for a process gone
-    if (!ended) {
-#ifdef _WIN32
-        Q_UNUSED(signal);
-        process_.kill(); // no signals on Windows: the tests that send them are skipped there
-#else
-        ::kill(pid_t(process_.processId()), signal);
-#endif
-        ended = process_.waitForFinished(generousMs);
-    }
+int WatchRun::stop(StopRequest request) {
+    // waitForFinished() is false for a process already gone
+    if (process_.state() != QProcess::NotRunning && !requestStop(process_, request))
+        return -1;
+    return awaitEnd();
+}
+
+int WatchRun::kill() {
+    if (process_.state() != QProcess::NotRunning)
+        process_.kill();
+    return awaitEnd();
+}
+
+int WatchRun::awaitEnd() {
+    const bool ended = process_.state() == QProcess::NotRunning || process_.waitForFinished(generousMs);
     collect();
     if (!ended || process_.exitStatus() != QProcess::NormalExit)
         return -1;

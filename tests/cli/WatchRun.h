@@ -1,4 +1,5 @@
 #pragma once
+#include "StopRequest.h"
 #include <QByteArray>
 #include <QProcess>
 #include <QString>
@@ -7,7 +8,7 @@
 #include <string>
 
 // The command line's watch command running as a process, as a user leaves it running in a terminal: what it
-// has printed so far, waits for what it prints, and signals to end it. Killed when this goes, if still
+// has printed so far, waits for what it prints, and asks it to stop. Killed when this goes, if still
 // running.
 class WatchRun {
   public:
@@ -28,9 +29,12 @@ class WatchRun {
     bool waitForImports(int count);
     // Waits for text on standard error.
     bool waitForMessage(const QString& text);
-    // Sends signal, waits for the program to end and returns its exit status; -1 when it crashed or did not
-    // end.
-    int stop(int signal);
+    // Asks the program to stop as request says (or kills it), waits for it to end and returns its exit
+    // status; -1 when it crashed, was killed or did not end. Nothing is sent to a program that has ended.
+    int stop(StopRequest request);
+    int kill();
+    // Waits for the program to end by itself and returns its exit status, as stop() does.
+    int awaitEnd();
 
     // Standard output's lines, and those starting with "wrote ".
     QStringList lines() const { return out_.split(QLatin1Char('\n'), Qt::SkipEmptyParts); }

@@ -1,5 +1,5 @@
 // watch: each complete save of a sheet is imported once, whether the paint program writes in place (in
-// bursts) or through a temporary file and a rename; damaged and deleted sheets; --exec; ending on a signal;
+// bursts) or through a temporary file and a rename; damaged and deleted sheets; --exec; being asked to stop;
 // the folder going away.
 #include "CliFixture.h"
 #include "WatchRun.h"
@@ -7,8 +7,6 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
-#include <csignal>
-#include <cstdio>
 #include <gtest/gtest.h>
 #include <thread>
 
@@ -32,22 +30,13 @@ QByteArray sheetFileOf(const QByteArray& block, const QString& name) {
 class CliWatch : public CliFixture {
   protected:
     CliWatch() { EXPECT_TRUE(QDir().mkpath(sheets_)); }
-    // Every test ends the watch with a signal; Windows has no way to send Ctrl-C or SIGTERM to one process.
-    void SetUp() override {
-#ifdef _WIN32
-        SKIP_ON_WINDOWS("the tests end the watch with a signal");
-#endif
-    }
-
-    QString sheet(const char* name) const {
-        return QDir(sheets_).filePath(QLatin1String(name));
-    }
+    QString sheet(const char* name) const { return QDir(sheets_).filePath(QLatin1String(name)); }
 
     // Saves as most paint programs do: the whole file written under another name, then renamed over it.
     void saveByRename(const QString& path, const QByteArray& bytes) {
         const QString temporary = QDir(sheets_).filePath(QStringLiteral(".saving.tmp"));
         writeFileBytes(temporary, bytes);
-        ASSERT_EQ(std::rename(QFile::encodeName(temporary), QFile::encodeName(path)), 0);
+        ASSERT_TRUE(renameOver(temporary, path));
     }
     // Saves in place as other paint programs do: the file truncated, then written in two pieces, the writer
     // pausing between them.
@@ -84,7 +73,7 @@ TEST_F(CliWatch, SaysWhatItWatchesAndImportsNothingUntilASheetChanges) {
     ASSERT_TRUE(watch.started()) << watch.describe();
     EXPECT_TRUE(watch.out().contains(sheets_) && watch.out().contains(rom_)) << watch.describe();
     saveMarkerAndWait(watch);
-    EXPECT_EQ(watch.stop(SIGTERM), 0) << watch.describe();
+    EXPECT_EQ(watch.stop(StopRequest::terminate), 0) << watch.describe();
     EXPECT_EQ(watch.imports().size(), 1) << watch.describe();
     EXPECT_EQ(romBytes(), withBlock(original_, 2, marker_));
     EXPECT_EQ(watch.err(), QString());
@@ -119,7 +108,7 @@ TEST_F(CliWatch, ImportsEachSaveOnceWhenItIsComplete) {
         ASSERT_TRUE(watch.waitForImports(1)) << watch.describe();
         EXPECT_EQ(watch.imports().first(), QStringLiteral("wrote %1 into slot 1").arg(path));
         saveMarkerAndWait(watch);
-        EXPECT_EQ(watch.stop(SIGTERM), 0) << watch.describe();
+        EXPECT_EQ(watch.stop(StopRequest::terminate), 0) << watch.describe();
         EXPECT_EQ(watch.imports().size(), 2) << watch.describe();
         EXPECT_EQ(watch.err(), QString()) << watch.describe();
         EXPECT_EQ(firstDifference(withBlock(withBlock(original_, 1, blockA_), 2, marker_), romBytes()), "");
@@ -139,7 +128,7 @@ TEST_F(CliWatch, QuickSavesEndWithTheLastInTheRom) {
             saveInPlace(sheet("01-kestrane.png"), sheetB, std::chrono::milliseconds(0));
     }
     saveMarkerAndWait(watch);
-    EXPECT_EQ(watch.stop(SIGTERM), 0) << watch.describe();
+    EXPECT_EQ(watch.stop(StopRequest::terminate), 0) << watch.describe();
     EXPECT_EQ(firstDifference(withBlock(withBlock(original_, 1, blockB_), 2, marker_), romBytes()), "");
     EXPECT_EQ(watch.err(), QString()) << watch.describe();
 }
@@ -171,7 +160,7 @@ TEST_F(CliWatch, ReportsADamagedSheetAndImportsTheNextGoodSave) {
         EXPECT_EQ(romBytes(), original_);
         saveByRename(sheet("01-kestrane.png"), good);
         ASSERT_TRUE(watch.waitForImports(1)) << watch.describe();
-        EXPECT_EQ(watch.stop(SIGTERM), 0) << watch.describe();
+        EXPECT_EQ(watch.stop(StopRequest::terminate), 0) << watch.describe();
         EXPECT_EQ(romBytes(), withBlock(original_, 1, blockA_));
     }
 }
@@ -182,7 +171,7 @@ TEST_F(CliWatch, DeletedSheetChangesNothing) {
     ASSERT_TRUE(watch.started()) << watch.describe();
     ASSERT_TRUE(QFile::remove(sheet("01-kestrane.png")));
     saveMarkerAndWait(watch);
-    EXPECT_EQ(watch.stop(SIGTERM), 0) << watch.describe();
+    EXPECT_EQ(watch.stop(StopRequest::terminate), 0) << watch.describe();
     EXPECT_EQ(watch.imports().size(), 1) << watch.describe();
     EXPECT_EQ(watch.err(), QString()) << watch.describe();
     EXPECT_EQ(romBytes(), withBlock(original_, 2, marker_));
@@ -203,7 +192,7 @@ TEST_F(CliWatch, TellsUnmatchedColoursAndStrictRefusals) {
                   QStringLiteral("wrote %1 into slot 3; 103680 pixels match no palette colour (#002449); "
                                  "they became colour 0")
                       .arg(sheet("03-grimbor.png")));
-        EXPECT_EQ(watch.stop(SIGTERM), 0);
+        EXPECT_EQ(watch.stop(StopRequest::terminate), 0);
     }
     writeRom(original_);
     QFile::remove(sheet("03-grimbor.png"));
@@ -212,7 +201,7 @@ TEST_F(CliWatch, TellsUnmatchedColoursAndStrictRefusals) {
     saveByRename(sheet("03-grimbor.png"), offPalette);
     ASSERT_TRUE(strict.waitForMessage(QStringLiteral("nothing was written"))) << strict.describe();
     saveMarkerAndWait(strict);
-    EXPECT_EQ(strict.stop(SIGTERM), 0);
+    EXPECT_EQ(strict.stop(StopRequest::terminate), 0);
     EXPECT_EQ(strict.imports().size(), 1) << strict.describe();
     EXPECT_EQ(romBytes(), withBlock(original_, 2, marker_));
 }
@@ -220,36 +209,42 @@ TEST_F(CliWatch, TellsUnmatchedColoursAndStrictRefusals) {
 // --exec runs after each import that wrote, its output passed through; a failing command is reported and
 // watching goes on.
 TEST_F(CliWatch, RunsTheExecCommandAfterEachImport) {
-    WatchRun watch(
-        {rom_, sheets_, QStringLiteral("--exec"), QStringLiteral("echo remade the patch; exit 3")});
+#ifdef _WIN32
+    const QString command = QStringLiteral("echo remade the patch& exit 3"); // through cmd.exe
+#else
+    const QString command = QStringLiteral("echo remade the patch; exit 3");
+#endif
+    WatchRun watch({rom_, sheets_, QStringLiteral("--exec"), command});
     ASSERT_TRUE(watch.started()) << watch.describe();
     saveByRename(sheet("01-kestrane.png"), sheetFileOf(blockA_, QStringLiteral("a.png")));
     ASSERT_TRUE(watch.waitForMessage(QStringLiteral("exit status 3"))) << watch.describe();
     saveByRename(sheet("01-kestrane.png"), sheetFileOf(blockB_, QStringLiteral("b.png")));
     ASSERT_TRUE(watch.waitFor([&] { return watch.err().count(QLatin1String("exit status 3")) == 2; }))
         << watch.describe();
-    EXPECT_EQ(watch.stop(SIGTERM), 0);
+    EXPECT_EQ(watch.stop(StopRequest::terminate), 0);
     const QStringList expected{QStringLiteral("wrote %1 into slot 1").arg(sheet("01-kestrane.png")),
                                QStringLiteral("remade the patch")};
     EXPECT_EQ(watch.lines().mid(1), expected + expected) << watch.describe();
-    EXPECT_EQ(watch.err(), QStringLiteral("vortigan-cars-cli: --exec: the command failed with exit status 3: "
-                                          "echo remade the patch; exit 3\n")
-                               .repeated(2));
+    EXPECT_EQ(watch.err(),
+              QStringLiteral("vortigan-cars-cli: --exec: the command failed with exit status 3: %1\n")
+                  .arg(command)
+                  .repeated(2));
     EXPECT_EQ(romBytes(), withBlock(original_, 1, blockB_));
 }
 
-// Ctrl-C and SIGTERM end it with status 0, also in the middle of an import: the ROM whole, nothing left.
+// Ctrl-C and SIGTERM (Ctrl-Break on Windows) end it with status 0, also in the middle of an import: the ROM
+// whole, nothing left.
 TEST_F(CliWatch, EndsOnCtrlCOrSigtermLeavingNothingBehind) {
     const QByteArray sheetA = sheetFileOf(blockA_, QStringLiteral("a.png"));
-    for (const int signal : {SIGINT, SIGTERM}) {
-        SCOPED_TRACE(signal);
+    for (const StopRequest request : {StopRequest::interrupt, StopRequest::terminate}) {
+        SCOPED_TRACE(request == StopRequest::interrupt ? "Ctrl-C" : "terminate");
         writeRom(original_);
         WatchRun watch({rom_, sheets_});
         ASSERT_TRUE(watch.started()) << watch.describe();
         saveMarkerAndWait(watch);
         const FolderContents before = folderContents(folderPath());
         saveByRename(sheet("01-kestrane.png"), sheetA);
-        EXPECT_EQ(watch.stop(signal), 0) << watch.describe();
+        EXPECT_EQ(watch.stop(request), 0) << watch.describe();
         const QByteArray rom = romBytes();
         EXPECT_TRUE(rom == withBlock(original_, 2, marker_) ||
                     rom == withBlock(withBlock(original_, 2, marker_), 1, blockA_));
@@ -261,6 +256,9 @@ TEST_F(CliWatch, EndsOnCtrlCOrSigtermLeavingNothingBehind) {
 }
 
 TEST_F(CliWatch, EndsWithStatus1WhenTheFolderIsGone) {
+#ifdef _WIN32
+    SKIP_ON_WINDOWS("a folder removed while watched is only marked for removal until the watch lets it go");
+#endif
     const CliRun missing =
         runWritingNothing({QStringLiteral("watch"), rom_, path(QStringLiteral("none"))}, 1);
     EXPECT_EQ(missing.err,
@@ -271,7 +269,7 @@ TEST_F(CliWatch, EndsWithStatus1WhenTheFolderIsGone) {
     ASSERT_TRUE(QDir(sheets_).removeRecursively());
     ASSERT_TRUE(watch.waitFor([&] { return watch.err().contains(QLatin1String("watching ends")); }))
         << watch.describe();
-    EXPECT_EQ(watch.stop(0), 1) << watch.describe();
+    EXPECT_EQ(watch.awaitEnd(), 1) << watch.describe();
     EXPECT_EQ(
         watch.err(),
         QStringLiteral("vortigan-cars-cli: %1: the folder is gone or can no longer be read; watching ends\n")
