@@ -1,3 +1,4 @@
+#include "ParentConsole.h"
 #include "core/WholeFile.h"
 #include "editor/CarEditor.h"
 #include "gui/MainWindow.h"
@@ -25,6 +26,7 @@ QStringList argumentList(int argc, const char* const* argv) {
 int answer(const vortigan::WindowArguments& arguments) {
     const QByteArray text = arguments.text.toLocal8Bit();
     const bool error = arguments.action == vortigan::WindowArguments::Action::UsageError;
+    writeToParentConsole();
     std::fputs(text.constData(), error ? stderr : stdout);
     return error ? vortigan::windowUsageErrorStatus : EXIT_SUCCESS;
 }
@@ -68,6 +70,7 @@ int main(int argc, char* argv[]) {
             // After the ROM above, when there is one: the window is drawn with it, reported and closed.
             QTimer::singleShot(0, &window, [&window] {
                 const QImage drawn = window.grab().toImage();
+                writeToParentConsole();
                 std::printf("vortigan-cars: the window opened and drew itself (%d x %d)\n", drawn.width(),
                             drawn.height());
                 std::fflush(stdout);
