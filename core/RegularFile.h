@@ -30,6 +30,10 @@ std::optional<FileIdentity> fileIdentity(const QString& path);
 // opening it for reading.
 bool namesOtherThanARegularFile(const QString& path);
 
+// Whether this system lets a file in a folder be named name (no folder separator; on Windows also none of
+// the characters it reserves, < > : " | ? * and control characters, and no trailing dot or space).
+bool isAllowedFileName(const QString& name);
+
 // What the file layer knows of a file it opened or is about to replace.
 struct FileStatus {
     qint64 size = 0;

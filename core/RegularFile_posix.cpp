@@ -290,6 +290,11 @@ bool namesOtherThanARegularFile(const QString& path) {
     return ::stat(QFile::encodeName(path).constData(), &status) == 0 && !S_ISREG(status.st_mode);
 }
 
+bool isAllowedFileName(const QString& name) {
+    return !name.isEmpty() && name != QStringLiteral(".") && name != QStringLiteral("..") &&
+           !name.contains(u'/') && !name.contains(QChar(0));
+}
+
 OpenFile::~OpenFile() {
     reset(closed); // only reached on paths that already report a failure
 }

@@ -1,4 +1,5 @@
 #include "editor/CarSlots.h"
+#include "core/RegularFile.h"
 
 namespace vortigan {
 
@@ -23,7 +24,10 @@ QStringList carSlotCaptions() {
 }
 
 QString proposedBlockFileName(int carIndex) {
-    return carSlotCaptions().value(carIndex) + QStringLiteral(".bin");
+    // The caption, where the system allows it in a file name ("? (7)" it does not on Windows); else the
+    // slot's name in files, which every way of naming a slot accepts too.
+    const QString caption = carSlotCaptions().value(carIndex) + QStringLiteral(".bin");
+    return isAllowedFileName(caption) ? caption : carSlotFileName(carIndex) + QStringLiteral(".bin");
 }
 
 QString carSlotFileName(int carIndex) {

@@ -9,7 +9,8 @@ namespace vortigan {
 // The ten car slots as the window lists them: "Kestrane", ..., "- Explosion", "? (7)" .. "? (10)".
 QStringList carSlotCaptions();
 
-// The file name the block dialogs propose for a slot: its caption and ".bin", e.g. "Kestrane.bin".
+// The file name the block dialogs propose for a slot: its caption and ".bin", e.g. "Kestrane.bin"; where
+// the system allows no such file name ("? (7).bin" on Windows), the slot's name in files: "car7.bin".
 QString proposedBlockFileName(int carIndex);
 
 // A name for slot carIndex that is safe in any file system: "kestrane", ..., "explosion", "car7" .. "car10".

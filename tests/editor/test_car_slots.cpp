@@ -13,11 +13,17 @@ TEST(CarSlots, CaptionsNameTheKnownCarsAndNumberTheRest) {
     EXPECT_EQ(carSlotCaptions(), expected);
 }
 
-TEST(CarSlots, ProposedBlockFileNameIsTheCaptionWithBin) {
+// Windows allows no "?" in a file name: there slots 7 to 10 propose their names in files.
+TEST(CarSlots, ProposedBlockFileNameIsTheCaptionWithBinWhereTheSystemAllowsIt) {
     EXPECT_EQ(proposedBlockFileName(0), "Kestrane.bin");
     EXPECT_EQ(proposedBlockFileName(5), "- Explosion.bin");
+#ifdef _WIN32
+    EXPECT_EQ(proposedBlockFileName(6), "car7.bin");
+    EXPECT_EQ(proposedBlockFileName(9), "car10.bin");
+#else
     EXPECT_EQ(proposedBlockFileName(6), "? (7).bin");
     EXPECT_EQ(proposedBlockFileName(9), "? (10).bin");
+#endif
 }
 
 TEST(CarSlots, FileNamesAreLowerCaseNamesOrNumbers) {
