@@ -14,10 +14,8 @@
 
 namespace vortigan::cli {
 
-namespace {
-
 // Reports an operation's outcome; returns the exit status it stands for.
-int report(const CommandContext& context, const Outcome& outcome, const QString& what) {
+int reportOutcome(const CommandContext& context, const Outcome& outcome, const QString& what) {
     switch (outcome.status) {
     case Outcome::Status::Done:
         if (!outcome.warning.isEmpty())
@@ -49,7 +47,7 @@ int report(const CommandContext& context, const Outcome& outcome, const QString&
 
 // An editor over the ROM named by the first argument, at the offset and palette of the options. Nothing, with
 // a message and the exit status in status, when that cannot be.
-std::unique_ptr<CarEditor> openEditor(CommandContext& context, int& status, bool romNeeded = true) {
+std::unique_ptr<CarEditor> editorForCommand(CommandContext& context, int& status, bool romNeeded) {
     auto editor = std::make_unique<CarEditor>();
     editor->setFirstCarOffset(context.firstCarOffset);
     if (romNeeded) {
@@ -62,7 +60,7 @@ std::unique_ptr<CarEditor> openEditor(CommandContext& context, int& status, bool
         }
         const Outcome opened = editor->openRom(rom);
         if (!opened.isDone()) {
-            status = report(context, opened, rom);
+            status = reportOutcome(context, opened, rom);
             return nullptr;
         }
     }
@@ -75,14 +73,14 @@ std::unique_ptr<CarEditor> openEditor(CommandContext& context, int& status, bool
             return nullptr;
         }
         const Outcome loaded = editor->openPaletteFromRom(*context.paletteRomOffset);
-        if (report(context, loaded, QStringLiteral("--palette-rom")) != exitSuccess) {
+        if (reportOutcome(context, loaded, QStringLiteral("--palette-rom")) != exitSuccess) {
             status = exitFailure;
             return nullptr;
         }
     } else if (!context.paletteFile.isEmpty()) {
         const Outcome loaded = editor->openPalette(context.paletteFile, context.paletteLine);
         if (!loaded.isDone()) {
-            status = report(context, loaded, context.paletteFile);
+            status = reportOutcome(context, loaded, context.paletteFile);
             return nullptr;
         }
     } else {
@@ -90,6 +88,12 @@ std::unique_ptr<CarEditor> openEditor(CommandContext& context, int& status, bool
     }
     return editor;
 }
+
+UnmatchedColours unmatchedColoursPolicy(const CommandContext& context) {
+    return context.strict ? UnmatchedColours::Refuse : UnmatchedColours::BecomeColourZero;
+}
+
+namespace {
 
 // The car slot named by argument index, or nothing (after a message: a usage error).
 std::optional<int> carFromArgument(const CommandContext& context, int index) {
@@ -117,17 +121,13 @@ bool outputOverwritesAnInput(const CommandContext& context, int index) {
                            {context.arguments.value(0), context.paletteFile});
 }
 
-UnmatchedColours unmatchedPolicy(const CommandContext& context) {
-    return context.strict ? UnmatchedColours::Refuse : UnmatchedColours::BecomeColourZero;
-}
-
 QString hexWord(quint16 value) {
     return QStringLiteral("0x") + QStringLiteral("%1").arg(value, 4, 16, QLatin1Char('0')).toUpper();
 }
 
 int info(CommandContext& context) {
     int status = exitSuccess;
-    const auto editor = openEditor(context, status);
+    const auto editor = editorForCommand(context, status);
     if (!editor)
         return status;
     const QString rom = context.arguments.value(0);
@@ -173,13 +173,13 @@ int runOnCar(CommandContext& context, bool withSprite, CarOperation operation, c
     if (!car || !sprite)
         return exitUsage;
     int status = exitSuccess;
-    const auto editor = openEditor(context, status);
+    const auto editor = editorForCommand(context, status);
     if (!editor)
         return status;
     editor->chooseCar(*car);
     editor->chooseSprite(*sprite);
     const QString file = context.arguments.value(withSprite ? 3 : 2);
-    return report(context, operation(*editor, file, context), what ? QString::fromLatin1(what) : file);
+    return reportOutcome(context, operation(*editor, file, context), what ? QString::fromLatin1(what) : file);
 }
 
 int exportBlock(CommandContext& context) {
@@ -226,7 +226,7 @@ int importSprite(CommandContext& context) {
     return runOnCar(
         context, true,
         [](CarEditor& editor, const QString& file, const CommandContext& context) {
-            return editor.openSprite(file, unmatchedPolicy(context));
+            return editor.openSprite(file, unmatchedColoursPolicy(context));
         },
         nullptr);
 }
@@ -235,14 +235,14 @@ int importSheet(CommandContext& context) {
     return runOnCar(
         context, false,
         [](CarEditor& editor, const QString& file, const CommandContext& context) {
-            return editor.openSpriteSheet(file, unmatchedPolicy(context));
+            return editor.openSpriteSheet(file, unmatchedColoursPolicy(context));
         },
         nullptr);
 }
 
 int exportAll(CommandContext& context) {
     int status = exitSuccess;
-    const auto editor = openEditor(context, status);
+    const auto editor = editorForCommand(context, status);
     if (!editor)
         return status;
     const QDir folder(context.arguments.value(1));
@@ -271,8 +271,8 @@ int exportAll(CommandContext& context) {
     FolderSyncBatch batch; // twenty files into one folder: the folder is synced once, at the end
     for (int car = 0; car < carSlotCount; ++car) {
         editor->chooseCar(car);
-        if (report(context, editor->saveSpriteSheet(sheets[car]), sheets[car]) != exitSuccess ||
-            report(context, editor->exportBlock(blocks[car]), blocks[car]) != exitSuccess)
+        if (reportOutcome(context, editor->saveSpriteSheet(sheets[car]), sheets[car]) != exitSuccess ||
+            reportOutcome(context, editor->exportBlock(blocks[car]), blocks[car]) != exitSuccess)
             status = exitFailure;
     }
     // The files are written by now; that the folder could not be synced can only be reported.
@@ -286,7 +286,7 @@ int exportAll(CommandContext& context) {
 // change of the ROM.
 int importAll(CommandContext& context) {
     int status = exitSuccess;
-    const auto editor = openEditor(context, status);
+    const auto editor = editorForCommand(context, status);
     if (!editor)
         return status;
     const QDir folder(context.arguments.value(1));
@@ -313,16 +313,16 @@ int importAll(CommandContext& context) {
         sheets.push_back({car, found.first()});
     }
     std::vector<Outcome> outcomes;
-    const Outcome written = editor->openSpriteSheets(sheets, unmatchedPolicy(context), &outcomes);
+    const Outcome written = editor->openSpriteSheets(sheets, unmatchedColoursPolicy(context), &outcomes);
     if (!written.isDone()) {
         const QString what = outcomes.empty() || outcomes.back().isDone() ? QStringLiteral("import-all")
                                                                           : sheets[outcomes.size() - 1].path;
-        report(context, written, what);
+        reportOutcome(context, written, what);
         context.message(QStringLiteral("import-all: no sheet was written"));
         return exitFailure;
     }
     for (std::size_t i = 0; i < sheets.size(); ++i) {
-        report(context, outcomes[i], sheets[i].path);
+        reportOutcome(context, outcomes[i], sheets[i].path);
         context.message(QStringLiteral("wrote %1 into slot %2").arg(sheets[i].path).arg(sheets[i].car + 1));
     }
     return exitSuccess;
@@ -332,10 +332,11 @@ int exportPalette(CommandContext& context) {
     if (outputIsAnInput(context, context.arguments.value(0), {context.paletteFile}))
         return exitFailure;
     int status = exitSuccess;
-    const auto editor = openEditor(context, status, false);
+    const auto editor = editorForCommand(context, status, false);
     if (!editor)
         return status;
-    return report(context, editor->savePalette(context.arguments.value(0)), QStringLiteral("export-palette"));
+    return reportOutcome(context, editor->savePalette(context.arguments.value(0)),
+                         QStringLiteral("export-palette"));
 }
 
 const Command commands[] = {
@@ -370,21 +371,9 @@ const Command commands[] = {
 
 } // namespace
 
-int reportOutcome(const CommandContext& context, const Outcome& outcome, const QString& what) {
-    return report(context, outcome, what);
-}
-
-std::unique_ptr<CarEditor> editorForCommand(CommandContext& context, int& status) {
-    return openEditor(context, status);
-}
-
 const Command* carCommands(int& count) {
     count = int(std::size(commands));
     return commands;
-}
-
-UnmatchedColours unmatchedColoursPolicy(const CommandContext& context) {
-    return unmatchedPolicy(context);
 }
 
 } // namespace vortigan::cli
