@@ -92,11 +92,9 @@ zip=$build/$name.zip
 
 ((testing)) || exit 0
 
-# The tests under Wine. Skipped tests are listed with their reasons.
-start=$SECONDS
-ctest --test-dir "$build" --output-on-failure -j "$(nproc)" --timeout 600
-source "$here/scripts/skipped-tests.sh"
-skipped_reasons "$build"
-echo "windows: tests under Wine ran in $((SECONDS - start)) s"
+# The tests under Wine, in one line (their output in build-windows/tests.log); skipped tests are listed
+# with their reasons.
+source "$here/scripts/run-tests.sh"
+run_tests "$build" -j "$(nproc)" --timeout 600
 
 "$here/scripts/windows/check-zip.sh" "$build" "$zip"

@@ -1,0 +1,31 @@
+# Runs a build's tests with CTest, its output in BUILD_DIR/tests.log, and says in one line how it went; then
+# lists each skipped test with the reason it gave (GoogleTest prints it under "Skipped"). On a failure the
+# failing tests' output is shown as well. Sourced, not run. Usage: run_tests BUILD_DIR [CTEST ARGUMENTS...]
+run_tests() {
+    local build=$1 log=$1/tests.log start=$SECONDS status=0
+    shift
+    ctest --test-dir "$build" --output-on-failure "$@" >"$log" 2>&1 || status=$?
+    local summary
+    summary=$(grep -E '^[0-9]+% tests passed' "$log" || echo "CTest did not finish")
+    if ((status != 0)); then
+        # Everything but the lines of tests that started and passed.
+        grep -vE '^ +Start +[0-9]+: |^ *[0-9]+/[0-9]+ Test +#[0-9]+: .* Passed ' "$log" >&2 || true
+        echo "tests: $(basename "$build"): $summary, in $((SECONDS - start)) s (log: $log)" >&2
+        return "$status"
+    fi
+    echo "tests: $(basename "$build"): $summary, $(skipped_count "$build") skipped, in $((SECONDS - start)) s" \
+        "(log: $log)"
+    skipped_reasons "$build"
+}
+
+skipped_count() {
+    grep -c '^\[  SKIPPED \] ' "$1/Testing/Temporary/LastTest.log" || true
+}
+
+skipped_reasons() {
+    awk '/^[0-9]+\/[0-9]+ Test: /{name=$3; reason=""}
+         take {reason=$0; take=0}
+         /: Skipped$/{take=1}
+         /^\[  SKIPPED \] /{if (name != "") print "  skipped " name ": " (reason == "" ? "(no reason given)" : reason); name=""}' \
+        "$1/Testing/Temporary/LastTest.log"
+}
