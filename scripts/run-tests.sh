@@ -13,13 +13,11 @@ run_tests() {
         echo "tests: $(basename "$build"): $summary, in $((SECONDS - start)) s (log: $log)" >&2
         return "$status"
     fi
-    echo "tests: $(basename "$build"): $summary, $(skipped_count "$build") skipped, in $((SECONDS - start)) s" \
-        "(log: $log)"
-    skipped_reasons "$build"
-}
-
-skipped_count() {
-    grep -c '^\[  SKIPPED \] ' "$1/Testing/Temporary/LastTest.log" || true
+    local skipped
+    skipped=$(skipped_reasons "$build")
+    echo "tests: $(basename "$build"): $summary, $(grep -c . <<<"$skipped" || true) skipped," \
+        "in $((SECONDS - start)) s (log: $log)"
+    [[ -z $skipped ]] || echo "$skipped"
 }
 
 skipped_reasons() {
