@@ -24,6 +24,7 @@
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <poll.h>
 #include <sys/inotify.h>
 #include <unistd.h>
@@ -150,6 +151,32 @@ bool writeFile(const QString& path, const QByteArray& bytes) {
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.flush();
 }
 
+// Times each save (the two sheets by turns): prepare, untimed, then save; their figures, also as counters.
+Figures timeSaves(benchmark::State& state, const std::function<bool(int turn)>& prepare,
+                  const std::function<bool(int turn)>& save, const char* failure) {
+    std::vector<double> seconds;
+    int turn = 0;
+    for (auto _ : state) {
+        if (!prepare(turn)) {
+            state.SkipWithError("cannot write the sheet");
+            break;
+        }
+        QElapsedTimer clock;
+        clock.start();
+        if (!save(turn)) {
+            state.SkipWithError(failure);
+            break;
+        }
+        seconds.push_back(double(clock.nsecsElapsed()) / 1e9);
+        state.SetIterationTime(seconds.back());
+        turn = 1 - turn;
+    }
+    const Figures figures = figuresOf(seconds);
+    state.counters["median_ms"] = figures.median * 1e3;
+    state.counters["p95_ms"] = figures.p95 * 1e3;
+    return figures;
+}
+
 void saveToRom(benchmark::State& state, WatchFixture& fixture) {
     WatchProcess watch(fixture);
     if (!watch.running()) {
@@ -159,49 +186,27 @@ void saveToRom(benchmark::State& state, WatchFixture& fixture) {
     RenameWatch romFolder(fixture.folder.path());
     const QByteArray romName = QFile::encodeName(QFileInfo(fixture.rom).fileName());
     const QString temporary = QDir(fixture.sheets).filePath(QStringLiteral(".saving.tmp"));
-    std::vector<double> seconds;
-    int turn = 0;
-    for (auto _ : state) {
-        if (!writeFile(temporary, fixture.sheetBytes[turn]))
-            state.SkipWithError("cannot write the sheet");
-        QElapsedTimer clock;
-        clock.start();
-        if (std::rename(QFile::encodeName(temporary), QFile::encodeName(fixture.sheet)) != 0 ||
-            !romFolder.waitFor(romName)) {
-            state.SkipWithError("the ROM was not replaced");
-            break;
-        }
-        seconds.push_back(double(clock.nsecsElapsed()) / 1e9);
-        state.SetIterationTime(seconds.back());
-        turn = 1 - turn;
-    }
-    fixture.watchFigures = figuresOf(seconds);
-    state.counters["median_ms"] = fixture.watchFigures.median * 1e3;
-    state.counters["p95_ms"] = fixture.watchFigures.p95 * 1e3;
+    fixture.watchFigures = timeSaves(
+        state, [&](int turn) { return writeFile(temporary, fixture.sheetBytes[turn]); },
+        [&](int) {
+            return std::rename(QFile::encodeName(temporary), QFile::encodeName(fixture.sheet)) == 0 &&
+                   romFolder.waitFor(romName);
+        },
+        "the ROM was not replaced");
 }
 
 void importSheetAlone(benchmark::State& state, WatchFixture& fixture) {
-    std::vector<double> seconds;
-    int turn = 0;
-    for (auto _ : state) {
-        QProcess process;
-        process.setProcessChannelMode(QProcess::ForwardedChannels);
-        QElapsedTimer clock;
-        clock.start();
-        process.start(QStringLiteral(CLI_PROGRAM), {QStringLiteral("import-sheet"), fixture.rom,
-                                                    QStringLiteral("1"), fixture.sheetFiles[turn]});
-        if (!process.waitForFinished(-1) || process.exitStatus() != QProcess::NormalExit ||
-            process.exitCode() != 0) {
-            state.SkipWithError("import-sheet failed");
-            break;
-        }
-        seconds.push_back(double(clock.nsecsElapsed()) / 1e9);
-        state.SetIterationTime(seconds.back());
-        turn = 1 - turn;
-    }
-    fixture.floorFigures = figuresOf(seconds);
-    state.counters["median_ms"] = fixture.floorFigures.median * 1e3;
-    state.counters["p95_ms"] = fixture.floorFigures.p95 * 1e3;
+    fixture.floorFigures = timeSaves(
+        state, [](int) { return true; },
+        [&](int turn) {
+            QProcess process;
+            process.setProcessChannelMode(QProcess::ForwardedChannels);
+            process.start(QStringLiteral(CLI_PROGRAM), {QStringLiteral("import-sheet"), fixture.rom,
+                                                        QStringLiteral("1"), fixture.sheetFiles[turn]});
+            return process.waitForFinished(-1) && process.exitStatus() == QProcess::NormalExit &&
+                   process.exitCode() == 0;
+        },
+        "import-sheet failed");
 }
 
 void idle(benchmark::State& state, WatchFixture& fixture) {
