@@ -11,6 +11,7 @@
 #include <QFile>
 #include <gtest/gtest.h>
 #include <iostream>
+#include <limits>
 #include <random>
 #include <thread>
 
@@ -53,7 +54,9 @@ TEST_F(CliWatchKilled, LeavesTheRomWhollyOldOrWhollyNew) {
     const unsigned seed = device();
     SCOPED_TRACE("seed " + std::to_string(seed));
     std::mt19937 random(seed);
-    qint64 importNanoseconds = 0;
+    // The fastest and the slowest of the timed imports: a busy machine (or a sanitizer's first runs) can
+    // make one of them far slower than the rest.
+    qint64 fastestImport = std::numeric_limits<qint64>::max(), slowestImport = 0;
     int keptOld = 0, tookNew = 0, copiesLeft = 0;
     for (int round = 0; round < timedRounds + kills; ++round) {
         SCOPED_TRACE("round " + std::to_string(round + 1));
@@ -67,11 +70,12 @@ TEST_F(CliWatchKilled, LeavesTheRomWhollyOldOrWhollyNew) {
         ASSERT_TRUE(renameOver(temporary, sheet));
         if (round < timedRounds) {
             ASSERT_TRUE(watch.waitForImports(1)) << watch.describe();
-            importNanoseconds = std::max(importNanoseconds, sinceSave.nsecsElapsed());
+            fastestImport = std::min(fastestImport, sinceSave.nsecsElapsed());
+            slowestImport = std::max(slowestImport, sinceSave.nsecsElapsed());
         } else {
             // From a little before the import can start to a little after it has surely ended.
-            const qint64 delay = std::uniform_int_distribution<qint64>(importNanoseconds / 2,
-                                                                       importNanoseconds * 3 / 2)(random);
+            const qint64 delay =
+                std::uniform_int_distribution<qint64>(fastestImport / 2, slowestImport * 3 / 2)(random);
             std::this_thread::sleep_for(std::chrono::nanoseconds(delay - sinceSave.nsecsElapsed()));
         }
         ASSERT_EQ(watch.kill(), -1) << "watch ended before the kill\n" << watch.describe();
@@ -93,10 +97,9 @@ TEST_F(CliWatchKilled, LeavesTheRomWhollyOldOrWhollyNew) {
             QFile::remove(path(entry)); // counted once; the next import would remove it too
         }
     }
-    std::cout << "[ figures  ] " << kills << " kills of watch within "
-              << importNanoseconds * 3 / 2 / 1'000'000 << " ms of a save: the ROM kept the old block "
-              << keptOld << " times and took the new one " << tookNew << " times, always whole; "
-              << copiesLeft << " left a hidden copy\n";
+    std::cout << "[ figures  ] " << kills << " kills of watch within " << slowestImport * 3 / 2 / 1'000'000
+              << " ms of a save: the ROM kept the old block " << keptOld << " times and took the new one "
+              << tookNew << " times, always whole; " << copiesLeft << " left a hidden copy\n";
     EXPECT_GT(keptOld, 0);
     EXPECT_GT(tookNew, 0);
 }
