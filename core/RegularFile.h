@@ -34,6 +34,11 @@ bool namesOtherThanARegularFile(const QString& path);
 // the characters it reserves, < > : " | ? * and control characters, and no trailing dot or space).
 bool isAllowedFileName(const QString& name);
 
+// Whether a replacement in folder puts the new file over one that is held open in a single step, as POSIX's
+// rename does. Windows can from Windows 10 on NTFS; elsewhere (older systems, other file systems, Wine) a
+// file held open, such as the ROM under the writers' lock, is replaced in ReplaceFileW's two steps.
+bool replacesOpenFilesAtOnce(const QString& folder);
+
 // What the file layer knows of a file it opened or is about to replace.
 struct FileStatus {
     qint64 size = 0;

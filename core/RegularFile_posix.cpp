@@ -295,6 +295,10 @@ bool isAllowedFileName(const QString& name) {
            !name.contains(u'/') && !name.contains(QChar(0));
 }
 
+bool replacesOpenFilesAtOnce(const QString&) {
+    return true; // rename replaces the name; whoever holds the old file keeps it
+}
+
 OpenFile::~OpenFile() {
     reset(closed); // only reached on paths that already report a failure
 }

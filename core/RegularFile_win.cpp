@@ -436,6 +436,26 @@ bool renameOverAtOnce(HANDLE file, const std::wstring& target) {
 
 } // namespace
 
+bool replacesOpenFilesAtOnce(const QString& folder) {
+    // Tried on two files of ours: one held open as the writers' lock holds the ROM, the other renamed over
+    // it.
+    const std::wstring target = absoluteWidePath(folder + u'/' + temporaryName(QStringLiteral("probe")));
+    const std::wstring source = absoluteWidePath(folder + u'/' + temporaryName(QStringLiteral("probe")));
+    const HANDLE held = CreateFileW(target.c_str(), GENERIC_WRITE, shareAll, nullptr, CREATE_NEW,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE file = CreateFileW(source.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    const bool renamed =
+        held != INVALID_HANDLE_VALUE && file != INVALID_HANDLE_VALUE && renameOverAtOnce(file, target);
+    for (HANDLE handle : {file, held})
+        if (handle != INVALID_HANDLE_VALUE)
+            CloseHandle(handle);
+    DeleteFileW(target.c_str());
+    if (!renamed)
+        DeleteFileW(source.c_str());
+    return renamed;
+}
+
 bool replaceRegularFile(const QString& target, const QString& shownName, const QByteArray& bytes,
                         const std::optional<FileStatus>& existing, QString* error, TemporaryKind) {
     const QFileInfo where(target);

@@ -4,6 +4,7 @@
 // where the new ROM is written under that name, perhaps only its start), which the next import removes.
 #include "CliFixture.h"
 #include "WatchRun.h"
+#include "core/RegularFile.h"
 #include "editor/CarEditor.h"
 #include <QDeadlineTimer>
 #include <QDir>
@@ -36,7 +37,7 @@ QByteArray sheetFileOf(const QByteArray& block) {
 class CliWatchKilled : public CliFixture {};
 
 TEST_F(CliWatchKilled, LeavesTheRomWhollyOldOrWhollyNew) {
-    if (!renamesReplaceOpenFiles())
+    if (!replacesOpenFilesAtOnce(folderPath()))
         GTEST_SKIP() << "this system cannot rename over an open file in one step (Wine, Windows before 10): "
                         "the locked ROM is replaced in ReplaceFileW's two steps, and a kill between them "
                         "leaves it under a hidden name";

@@ -8,6 +8,7 @@
 // it over its target (no system call can do both at once): then that hidden copy (on Windows, where the new
 // file is written under that name, perhaps only its start), which the next save of the same file removes.
 #include "EditorFixture.h"
+#include "core/RegularFile.h"
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -128,7 +129,7 @@ QByteArray blockOfSheet(const QString& sheet, const TestFolder& folder) {
 } // namespace
 
 TEST(KilledWrites, LeaveEveryFileWhollyOldOrWhollyNew) {
-    if (!renamesReplaceOpenFiles())
+    if (!replacesOpenFilesAtOnce(QDir::tempPath()))
         GTEST_SKIP() << "this system cannot rename over an open file in one step (Wine, Windows before 10): "
                         "the locked ROM is replaced in ReplaceFileW's two steps, and a kill between them "
                         "leaves it under a hidden name";

@@ -3,12 +3,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <csignal>
-#include <cstddef>
 #include <cstdio>
-#include <cstring>
 #include <gtest/gtest.h>
 #include <string>
-#include <vector>
 #ifdef _WIN32
 #include <windows.h>
 #else
@@ -68,32 +65,6 @@ bool isLeftCopyOf(const QByteArray& bytes, const std::vector<QByteArray>& versio
 
 #ifdef _WIN32
 
-bool renamesReplaceOpenFiles() {
-    TestFolder folder;
-    const std::wstring target =
-        QDir::toNativeSeparators(folder.path(QStringLiteral("target"))).toStdWString();
-    writeFileBytes(folder.path(QStringLiteral("target")), "old");
-    constexpr DWORD shareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
-    const HANDLE held =
-        CreateFileW(target.c_str(), GENERIC_READ, shareAll, nullptr, OPEN_EXISTING, 0, nullptr);
-    const HANDLE file =
-        CreateFileW(QDir::toNativeSeparators(folder.path(QStringLiteral("new"))).toStdWString().c_str(),
-                    GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW, 0, nullptr);
-    const std::size_t nameBytes = target.size() * sizeof(wchar_t);
-    std::vector<char> buffer(offsetof(FILE_RENAME_INFO, FileName) + nameBytes + sizeof(wchar_t), 0);
-    const DWORD flags = 0x1 | 0x2; // replace if it exists, POSIX semantics
-    std::memcpy(buffer.data(), &flags, sizeof flags);
-    auto* rename = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
-    rename->FileNameLength = DWORD(nameBytes);
-    std::memcpy(rename->FileName, target.c_str(), nameBytes);
-    const bool renamed = held != INVALID_HANDLE_VALUE && file != INVALID_HANDLE_VALUE &&
-                         SetFileInformationByHandle(file, static_cast<FILE_INFO_BY_HANDLE_CLASS>(22), rename,
-                                                    DWORD(buffer.size()));
-    CloseHandle(file);
-    CloseHandle(held);
-    return renamed;
-}
-
 bool renameOver(const QString& from, const QString& to) {
     const std::wstring source = QDir::toNativeSeparators(QFileInfo(from).absoluteFilePath()).toStdWString();
     const std::wstring target = QDir::toNativeSeparators(QFileInfo(to).absoluteFilePath()).toStdWString();
@@ -129,10 +100,6 @@ std::optional<bool> holdsAsOrdinaryUser(const QString&, const std::function<bool
 void openToEveryone(const QString&) {}
 
 #else
-
-bool renamesReplaceOpenFiles() {
-    return true;
-}
 
 bool renameOver(const QString& from, const QString& to) {
     return ::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;

@@ -33,12 +33,6 @@ QStringList entriesOf(const QString& folder);
 // the start of one.
 bool isLeftCopyOf(const QByteArray& bytes, const std::vector<QByteArray>& versions);
 
-// Whether a rename here replaces a file that is open in another handle in one step (POSIX systems, and
-// Windows 10 and later on NTFS). Where it cannot (Wine, older Windows), replacing the ROM, which the writers'
-// lock holds open, takes ReplaceFileW's two steps, and a kill between them leaves the ROM under a hidden
-// name.
-bool renamesReplaceOpenFiles();
-
 // Renames from over to, replacing to at once, as programs that save by renaming do (rename on POSIX;
 // ReplaceFileW on Windows, whose rename does not replace, and which works while others hold to open).
 bool renameOver(const QString& from, const QString& to);
