@@ -1,5 +1,6 @@
 #pragma once
 #include <QProcess>
+#include <QString>
 
 // Asking a program a test has started to stop, the way its user or the system would. POSIX sends signals;
 // Windows has none for a console program, only the console's Ctrl-C and Ctrl-Break, which reach every
@@ -13,5 +14,5 @@ enum class StopRequest {
 // console event can be sent to it alone.
 void prepareForStopRequests(QProcess& process);
 
-// Sends the request to the running program; false when it could not be sent.
-bool requestStop(QProcess& process, StopRequest request);
+// Sends the request to the running program; false when it could not be sent, with the reason in error.
+bool requestStop(QProcess& process, StopRequest request, QString* error);

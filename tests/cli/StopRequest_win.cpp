@@ -19,17 +19,24 @@ void prepareForStopRequests(QProcess& process) {
     });
 }
 
-bool requestStop(QProcess& process, StopRequest request) {
+bool requestStop(QProcess& process, StopRequest request, QString* error) {
+    const auto failed = [error](const char* call) {
+        *error = QStringLiteral("%1 failed (system error %2)").arg(QLatin1String(call)).arg(GetLastError());
+        return false;
+    };
     // A console event goes to every program of the sender's console: this process joins the program's for
     // a moment, its handler kept for good, since the event may arrive after it has left again.
     static const bool swallowing = SetConsoleCtrlHandler(swallowConsoleEvent, TRUE);
+    if (!swallowing)
+        return failed("SetConsoleCtrlHandler");
     FreeConsole();
-    if (!swallowing || !AttachConsole(DWORD(process.processId())))
-        return false;
+    if (!AttachConsole(DWORD(process.processId())))
+        return failed("AttachConsole");
     // Where Ctrl-Break is not delivered (Wine), Ctrl-C is.
-    bool sent = request == StopRequest::terminate && GenerateConsoleCtrlEvent(CTRL_BREAK_EVENT, 0);
+    const bool sent = (request == StopRequest::terminate && GenerateConsoleCtrlEvent(CTRL_BREAK_EVENT, 0)) ||
+                      GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0);
     if (!sent)
-        sent = GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0);
+        failed("GenerateConsoleCtrlEvent");
     FreeConsole();
     return sent;
 }

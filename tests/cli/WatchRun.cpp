@@ -64,7 +64,7 @@ bool WatchRun::waitForMessage(const QString& text) {
 
 int WatchRun::stop(StopRequest request) {
     // waitForFinished() is false for a process already gone
-    if (process_.state() != QProcess::NotRunning && !requestStop(process_, request))
+    if (process_.state() != QProcess::NotRunning && !requestStop(process_, request, &stopError_))
         return -1;
     return awaitEnd();
 }
@@ -92,5 +92,18 @@ QStringList WatchRun::imports() const {
 }
 
 std::string WatchRun::describe() const {
-    return QStringLiteral("--- stdout:\n%1--- stderr:\n%2").arg(out_, err_).toStdString();
+    QString state = QStringLiteral("running");
+    if (process_.state() == QProcess::Starting)
+        state = QStringLiteral("starting");
+    else if (process_.state() == QProcess::NotRunning && process_.error() == QProcess::FailedToStart)
+        state = QStringLiteral("did not start: %1").arg(process_.errorString());
+    else if (process_.state() == QProcess::NotRunning && process_.exitStatus() == QProcess::CrashExit)
+        state = QStringLiteral("crashed or killed (code 0x%1)").arg(uint(process_.exitCode()), 0, 16);
+    else if (process_.state() == QProcess::NotRunning)
+        state = QStringLiteral("ended with status %1").arg(process_.exitCode());
+    if (!stopError_.isEmpty())
+        state += QStringLiteral("; the request to stop was not sent: ") + stopError_;
+    return QStringLiteral("--- program %1\n--- stdout:\n%2--- stderr:\n%3")
+        .arg(state, out_, err_)
+        .toStdString();
 }

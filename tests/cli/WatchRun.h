@@ -49,5 +49,6 @@ class WatchRun {
     QProcess process_;
     QString out_;
     QString err_;
+    QString stopError_;
     bool started_ = false;
 };
