@@ -1,6 +1,7 @@
 # Runs a build's tests with CTest, its output in BUILD_DIR/tests.log, and says in one line how it went; then
 # lists each skipped test with the reason it gave (GoogleTest prints it under "Skipped"). On a failure the
-# failing tests' output is shown as well. Sourced, not run. Usage: run_tests BUILD_DIR [CTEST ARGUMENTS...]
+# failing tests' output is shown as well; where CTest runs a failed test again, one that then passed is named.
+# Sourced, not run. Usage: run_tests BUILD_DIR [CTEST ARGUMENTS...]
 run_tests() {
     local build=$1 log=$1/tests.log start=$SECONDS status=0
     shift
@@ -18,6 +19,10 @@ run_tests() {
     echo "tests: $(basename "$build"): $summary, $(grep -c . <<<"$skipped" || true) skipped," \
         "in $((SECONDS - start)) s (log: $log)"
     [[ -z $skipped ]] || echo "$skipped"
+    # Where CTest was asked to run a failed test again (--repeat until-pass:N), those that passed only then.
+    grep -E '^ *[0-9]+/[0-9]+ Test +#[0-9]+: .*\*\*\*(Failed|Timeout|Exception)' "$log" |
+        sed -E 's/^ *[0-9]+\/[0-9]+ Test +#[0-9]+: ([^ ]+) .*/  passed only when run again: \1 (its first run is in the log)/' ||
+        true
 }
 
 skipped_reasons() {
