@@ -57,7 +57,11 @@ CliRun runCli(const QStringList& arguments, const std::function<void()>& inChild
     if (!process.waitForStarted(-1) || !process.waitForFinished(-1) ||
         process.exitStatus() != QProcess::NormalExit) {
         run.crashed = true;
-        run.err = process.errorString() + QLatin1Char('\n');
+        run.err = process.errorString();
+        // What ended it: a signal's number, or on Windows the exception's code (0xC0000005 and the like).
+        if (process.error() == QProcess::Crashed)
+            run.err += QStringLiteral(" (code 0x%1)").arg(uint(process.exitCode()), 0, 16);
+        run.err += QLatin1Char('\n');
     } else {
         run.exitCode = process.exitCode();
     }
