@@ -94,8 +94,8 @@ zip=$build/$name.zip
 
 # The tests under Wine, in one line (their output in build-windows/tests.log); skipped tests are listed
 # with their reasons. A test that fails is run once more, and named when it then passes: under Wine alone a
-# watch test fails now and then (docs/windows.md says what was seen), where the Linux runs of the same tests,
-# one run each, have not.
+# test fails now and then, a program ending at its start or stop (docs/windows.md says what was seen), where
+# the Linux runs of the same tests, one run each, have not.
 source "$here/scripts/run-tests.sh"
 run_tests "$build" -j "$(nproc)" --timeout 600 --repeat until-pass:2
 

@@ -57,17 +57,25 @@ CliRun runCli(const QStringList& arguments, const std::function<void()>& inChild
     if (!process.waitForStarted(-1) || !process.waitForFinished(-1) ||
         process.exitStatus() != QProcess::NormalExit) {
         run.crashed = true;
-        run.err = process.errorString();
-        // What ended it: a signal's number, or on Windows the exception's code (0xC0000005 and the like).
-        if (process.error() == QProcess::Crashed)
-            run.err += QStringLiteral(" (code 0x%1)").arg(uint(process.exitCode()), 0, 16);
-        run.err += QLatin1Char('\n');
+        run.err = processState(process) + QLatin1Char('\n');
     } else {
         run.exitCode = process.exitCode();
     }
     run.out = outputText(process.readAllStandardOutput());
     run.err += outputText(process.readAllStandardError());
     return run;
+}
+
+QString processState(const QProcess& process) {
+    if (process.state() == QProcess::Starting)
+        return QStringLiteral("starting");
+    if (process.state() == QProcess::Running)
+        return QStringLiteral("running");
+    if (process.error() == QProcess::FailedToStart)
+        return QStringLiteral("did not start: %1").arg(process.errorString());
+    if (process.exitStatus() == QProcess::CrashExit)
+        return QStringLiteral("crashed or killed (code 0x%1)").arg(uint(process.exitCode()), 0, 16);
+    return QStringLiteral("ended with status %1").arg(process.exitCode());
 }
 
 FolderContents folderContents(const QString& folder) {

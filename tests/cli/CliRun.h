@@ -1,6 +1,7 @@
 #pragma once
 #include <QByteArray>
 #include <QMap>
+#include <QProcess>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -28,6 +29,10 @@ struct CliRun {
 // never setenv there: variables, when given, are set in its environment instead).
 CliRun runCli(const QStringList& arguments, const std::function<void()>& inChild = {},
               const QMap<QString, QString>& variables = {});
+
+// How a program a test started stands, in words: running, ended with its status, crashed or killed with its
+// code (a signal's number, or on Windows the exception's: 0xC0000005 and the like), or why it did not start.
+QString processState(const QProcess& process);
 
 // Every file under folder (recursively), by its path relative to folder, with its bytes: taken before and
 // after a run to show what it wrote.

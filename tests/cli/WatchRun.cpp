@@ -1,4 +1,5 @@
 #include "WatchRun.h"
+#include "CliRun.h"
 #include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QProcessEnvironment>
@@ -92,15 +93,7 @@ QStringList WatchRun::imports() const {
 }
 
 std::string WatchRun::describe() const {
-    QString state = QStringLiteral("running");
-    if (process_.state() == QProcess::Starting)
-        state = QStringLiteral("starting");
-    else if (process_.state() == QProcess::NotRunning && process_.error() == QProcess::FailedToStart)
-        state = QStringLiteral("did not start: %1").arg(process_.errorString());
-    else if (process_.state() == QProcess::NotRunning && process_.exitStatus() == QProcess::CrashExit)
-        state = QStringLiteral("crashed or killed (code 0x%1)").arg(uint(process_.exitCode()), 0, 16);
-    else if (process_.state() == QProcess::NotRunning)
-        state = QStringLiteral("ended with status %1").arg(process_.exitCode());
+    QString state = processState(process_);
     if (!stopError_.isEmpty())
         state += QStringLiteral("; the request to stop was not sent: ") + stopError_;
     return QStringLiteral("--- program %1\n--- stdout:\n%2--- stderr:\n%3")
