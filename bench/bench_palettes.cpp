@@ -84,6 +84,7 @@ void scanInMemory(benchmark::State& run, PaletteFixture& f) {
     for (auto _ : run) {
         PaletteFinder finder(PaletteFinder::defaultMinColours, 0, 0);
         finder.scan(reinterpret_cast<const std::uint8_t*>(f.bytes.constData()), std::size_t(f.bytes.size()));
+        finder.finish();
         benchmark::DoNotOptimize(finder.found().data());
     }
 }
@@ -97,6 +98,7 @@ void readAllThenScan(benchmark::State& run, PaletteFixture& f) {
         const QByteArray all = file.readAll();
         PaletteFinder finder(PaletteFinder::defaultMinColours, 0, 0);
         finder.scan(reinterpret_cast<const std::uint8_t*>(all.constData()), std::size_t(all.size()));
+        finder.finish();
         benchmark::DoNotOptimize(finder.found().data());
     }
 }

@@ -1,15 +1,33 @@
 #include "core/PaletteFinder.h"
 #include "core/MdColour.h"
 #include <QtEndian>
+#include <algorithm>
 #include <cstring>
+#include <limits>
+#include <tuple>
 #if defined(__SSE2__) || defined(_M_X64)
 #include <emmintrin.h>
+#endif
+#if (defined(__GNUC__) || defined(__clang__)) && defined(__x86_64__) && !defined(_WIN32)
+#include <immintrin.h>
 #endif
 
 namespace vortigan {
 
 namespace {
 
+// Bit i set when word i of the 32 bytes at p is a colour word. With SSE2 (every x86-64 processor) in a few
+// instructions: the bytes masked, each 16-bit lane compared with zero, the results packed to a bit each.
+#if defined(__SSE2__) || defined(_M_X64)
+unsigned colourWordsOf(const std::uint8_t* p) {
+    const __m128i mask = _mm_set1_epi16(0x11F1); // F1 11 in memory: the lanes hold the words' bytes swapped
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i first = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), mask);
+    const __m128i second = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16)), mask);
+    return unsigned(
+        _mm_movemask_epi8(_mm_packs_epi16(_mm_cmpeq_epi16(first, zero), _mm_cmpeq_epi16(second, zero))));
+}
+#else
 // Eight bytes as a number whose 16-bit lanes hold the words in ROM order, lane 0 the first (each word's bytes
 // swapped, which the masks below are built for), on any machine.
 std::uint64_t eightBytes(const std::uint8_t* p) {
@@ -27,25 +45,6 @@ std::uint64_t strayBitsOf(const std::uint8_t* p) {
     return eightBytes(p) & strayBitsMask;
 }
 
-// Whether any of the four 16-bit lanes of value is zero (the classic has-zero test on 16-bit lanes: exact
-// about whether there is one, though not about which). Without a branch, so that tests of several values
-// can be combined.
-constexpr bool hasZeroLane(std::uint64_t value) {
-    return ((value - 0x0001000100010001ULL) & ~value & 0x8000800080008000ULL) != 0;
-}
-
-// Bit i set when word i of the 32 bytes at p is a colour word. With SSE2 (every x86-64 processor) in a few
-// instructions: the bytes masked, each 16-bit lane compared with zero, the results packed to a bit each.
-#if defined(__SSE2__) || defined(_M_X64)
-unsigned colourWordsOf(const std::uint8_t* p) {
-    const __m128i mask = _mm_set1_epi16(0x11F1); // F1 11 in memory: the lanes hold the words' bytes swapped
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i first = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), mask);
-    const __m128i second = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16)), mask);
-    return unsigned(
-        _mm_movemask_epi8(_mm_packs_epi16(_mm_cmpeq_epi16(first, zero), _mm_cmpeq_epi16(second, zero))));
-}
-#else
 // Bit i set when lane i of value is zero: exact, for four lanes. A lane's top bit is set by adding 7FFF to
 // its low 15 bits or by its own top bit exactly when it is not zero; the multiplication then gathers the
 // four top bits into bits 48..51 (the cross products fall elsewhere and never carry).
@@ -58,6 +57,39 @@ constexpr unsigned zeroLanes(std::uint64_t value) {
 unsigned colourWordsOf(const std::uint8_t* p) {
     return zeroLanes(strayBitsOf(p)) | zeroLanes(strayBitsOf(p + 8)) << 4 |
            zeroLanes(strayBitsOf(p + 16)) << 8 | zeroLanes(strayBitsOf(p + 24)) << 12;
+}
+#endif
+
+// Where a ROM is mostly code and graphics, the scan spends its time proving that stretches hold no colour
+// word. With AVX2, 64 bytes are proved at once: from at on, in steps of 64, the first step that may hold a
+// colour word, or where fewer than 64 bytes are left; the 32-byte test then finds which half. Not on Windows,
+// whose 16-byte stack alignment the compiler's spills of 32-byte registers do not respect.
+#if (defined(__GNUC__) || defined(__clang__)) && defined(__x86_64__) && !defined(_WIN32)
+__attribute__((target("avx2"))) const std::uint8_t* passOverWithAvx2(const std::uint8_t* at,
+                                                                     const std::uint8_t* end) {
+    const __m256i mask = _mm256_set1_epi16(0x11F1); // as colourWordsOf's
+    const __m256i zero = _mm256_setzero_si256();
+    while (end - at >= 64) {
+        const __m256i first =
+            _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(at)), mask);
+        const __m256i second =
+            _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 32)), mask);
+        const __m256i colourWords =
+            _mm256_or_si256(_mm256_cmpeq_epi16(first, zero), _mm256_cmpeq_epi16(second, zero));
+        if (!_mm256_testz_si256(colourWords, colourWords))
+            break;
+        at += 64;
+    }
+    return at;
+}
+
+const std::uint8_t* passOverWithoutColourWords(const std::uint8_t* at, const std::uint8_t* end) {
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    return avx2 ? passOverWithAvx2(at, end) : at;
+}
+#else
+const std::uint8_t* passOverWithoutColourWords(const std::uint8_t* at, const std::uint8_t*) {
+    return at;
 }
 #endif
 
@@ -90,6 +122,78 @@ Palette FoundPalette::palette() const {
     return palette;
 }
 
+std::vector<std::size_t> palettesInRun(const std::uint16_t* words, std::size_t count) {
+    std::vector<std::size_t> starts;
+    // Zero fill this long cannot lie inside one palette with enough colours to be one: it separates clusters
+    // of non-zero words, and each cluster is placed on its own, with up to 15 of the zeros on either side.
+    constexpr std::size_t separatingZeros = paletteSize;
+    constexpr std::size_t borrowable = paletteSize - 1;
+    std::size_t at = 0;
+    std::size_t leftLimit = 0; // the first word the next cluster may take as its leading zeros
+    while (at < count) {
+        while (at < count && words[at] == 0)
+            ++at;
+        if (at == count)
+            break;
+        const std::size_t first = at;
+        std::size_t last = at;
+        for (std::size_t zeros = 0; at < count && zeros < separatingZeros; ++at) {
+            if (words[at] == 0) {
+                ++zeros;
+            } else {
+                zeros = 0;
+                last = at;
+            }
+        }
+        // The zeros after the cluster: up to 15 for it, at least one left to the next (its colour 0).
+        std::size_t zerosAfter = 0;
+        while (last + 1 + zerosAfter < count && words[last + 1 + zerosAfter] == 0)
+            ++zerosAfter;
+        const bool more = last + 1 + zerosAfter < count;
+        const std::size_t takenAfter = std::min(borrowable, more ? zerosAfter - 1 : zerosAfter);
+        const std::size_t begin = std::max(leftLimit, first - std::min(first, borrowable));
+        const std::size_t end = last + 1 + takenAfter;
+        leftLimit = end;
+        at = last + 1 + zerosAfter;
+
+        const std::size_t length = end - begin;
+        if (length < std::size_t(paletteSize))
+            continue;
+        // Non-zero words before each position of the segment, so that a placement's cover costs two reads.
+        std::vector<std::size_t> nonZeroBefore(length + 1, 0);
+        for (std::size_t i = 0; i < length; ++i)
+            nonZeroBefore[i + 1] = nonZeroBefore[i] + (words[begin + i] != 0 ? 1 : 0);
+        struct Score {
+            std::size_t covered = 0, fewerPalettes = 0, blackThenColour = 0, black = 0, phase = 0;
+            bool operator<(const Score& o) const {
+                return std::tie(covered, fewerPalettes, blackThenColour, black, phase) <
+                       std::tie(o.covered, o.fewerPalettes, o.blackThenColour, o.black, o.phase);
+            }
+        };
+        Score best;
+        bool any = false;
+        const std::size_t lastPhase = std::min<std::size_t>(paletteSize - 1, length - paletteSize);
+        for (std::size_t phase = 0; phase <= lastPhase; ++phase) {
+            const std::size_t palettes = (length - phase) / paletteSize;
+            Score score;
+            score.phase = phase;
+            score.fewerPalettes = std::numeric_limits<std::size_t>::max() - palettes;
+            score.covered = nonZeroBefore[phase + palettes * paletteSize] - nonZeroBefore[phase];
+            for (std::size_t p = 0; p < palettes; ++p) {
+                const std::uint16_t* palette = words + begin + phase + p * paletteSize;
+                score.black += palette[0] == 0 ? 1 : 0;
+                score.blackThenColour += palette[0] == 0 && palette[1] != 0 ? 1 : 0;
+            }
+            if (!any || best < score)
+                best = score;
+            any = true;
+        }
+        for (std::size_t start = begin + best.phase; start + paletteSize <= end; start += paletteSize)
+            starts.push_back(start);
+    }
+    return starts;
+}
+
 PaletteFinder::PaletteFinder(int minColours, std::int64_t skipBegin, std::int64_t skipEnd)
     : minColours_(minColours), skipBegin_(skipBegin), skipEnd_(skipEnd) {}
 
@@ -98,99 +202,95 @@ void PaletteFinder::scan(const std::uint8_t* bytes, std::size_t size) {
     const std::uint8_t* const end = bytes + (size & ~std::size_t(1));
     const std::int64_t base = position_;
     auto offsetOf = [&](const std::uint8_t* p) { return base + std::int64_t(p - bytes); };
-    auto wordByWord = [&](const std::uint8_t* p, int length) {
-        for (int i = 0; i < length; i += 2)
-            addWord(p + i, offsetOf(p + i));
-    };
-    // Eight bytes: four colour words join the palette being gathered at once, four words with stray bits
-    // end any run at once, and anything else goes word by word.
-    auto scanEight = [&](const std::uint8_t* p) {
-        const std::uint64_t stray = strayBitsOf(p);
-        if (stray == 0 && gatheredWords_ <= paletteSize - 4) {
-            if (gatheredWords_ == 0)
-                gatheredAt_ = offsetOf(p);
-            std::memcpy(gathered_.data() + gatheredWords_ * 2, p, 8);
-            gatheredWords_ += 4;
-            if (gatheredWords_ == paletteSize)
-                completePalette();
-        } else if (!hasZeroLane(stray)) {
-            gatheredWords_ = 0;
-        } else {
-            wordByWord(p, 8);
-        }
-    };
     constexpr int block = paletteSize * 2; // 32 bytes, 16 words
     while (end - at >= block) {
         // Most of a ROM is code and graphics, where a colour word is rare: 32 bytes without one are passed
         // over in a tight loop that keeps nothing in memory, and end any run.
         const std::uint8_t* const skipFrom = at;
         unsigned colourWords = 0;
+        at = passOverWithoutColourWords(at, end);
         while (end - at >= block && (colourWords = colourWordsOf(at)) == 0)
             at += block;
         if (at != skipFrom)
-            gatheredWords_ = 0;
+            endRun();
         if (end - at < block)
             break;
         if (colourWords == 0xFFFF) {
-            for (int i = 0; i < block; i += 8)
-                scanEight(at + i);
-        } else if (gatheredWords_ + lowOnes(colourWords) >= paletteSize) {
-            wordByWord(at, block); // the run gathered so far completes a palette here
+            appendToRun(at, paletteSize, offsetOf(at));
         } else {
-            // A word with stray bits ends the run gathered so far before it completes a palette, and no run
-            // inside these 16 words reaches 16: only the colour words at their end go on, as a new run.
-            const int run = highOnes16(colourWords);
-            gatheredWords_ = run;
-            if (run > 0) {
-                gatheredAt_ = offsetOf(at + block - run * 2);
-                std::memcpy(gathered_.data(), at + block - run * 2, std::size_t(run) * 2);
-            }
+            // A word with stray bits ends the run here; no run that starts and ends inside these 16 words
+            // reaches 16, and only the colour words at their end go on, as a new run.
+            appendToRun(at, lowOnes(colourWords), offsetOf(at));
+            endRun();
+            const int next = highOnes16(colourWords);
+            appendToRun(at + block - next * 2, next, offsetOf(at + block - next * 2));
         }
         at += block;
     }
-    for (; end - at >= 8; at += 8)
-        scanEight(at);
-    wordByWord(at, int(end - at));
+    for (; at < end; at += 2)
+        addWord(at, offsetOf(at));
     position_ += std::int64_t(size);
     if (size % 2 != 0)
-        gatheredWords_ = 0; // a last odd byte ends the ROM; nothing follows it
+        endRun(); // a last odd byte ends the ROM; nothing follows it
+}
+
+void PaletteFinder::finish() {
+    endRun();
 }
 
 void PaletteFinder::addWord(const std::uint8_t* word, std::int64_t offset) {
-    if (!isColourWord(bigEndianWord(word))) {
-        gatheredWords_ = 0;
-        return;
-    }
-    if (gatheredWords_ == 0)
-        gatheredAt_ = offset;
-    gathered_[gatheredWords_ * 2] = word[0];
-    gathered_[gatheredWords_ * 2 + 1] = word[1];
-    if (++gatheredWords_ == paletteSize)
-        completePalette();
+    if (isColourWord(bigEndianWord(word)))
+        appendToRun(word, 1, offset);
+    else
+        endRun();
 }
 
-// A whole palette has been gathered: it is reported when it has enough distinct colours and lies clear of
-// the skipped range. The next palette of the run starts with the next word.
-void PaletteFinder::completePalette() {
-    gatheredWords_ = 0;
-    const std::int64_t end = gatheredAt_ + paletteSize * 2;
-    if (gatheredAt_ < skipEnd_ && end > skipBegin_)
+void PaletteFinder::appendToRun(const std::uint8_t* words, int count, std::int64_t offset) {
+    if (count == 0)
         return;
-    FoundPalette palette;
-    palette.offset = gatheredAt_;
-    // The 512 colours a word can hold, one bit each: 9 colour bits BBBGGGRRR.
-    std::uint64_t seen[8] = {};
-    int distinct = 0;
-    for (int i = 0; i < paletteSize; ++i) {
-        const std::uint16_t word = bigEndianWord(gathered_.data() + i * 2);
-        palette.words[i] = word;
-        const int colour = (word >> 1 & 7) | (word >> 5 & 7) << 3 | (word >> 9 & 7) << 6;
-        const std::uint64_t bit = std::uint64_t(1) << (colour & 63);
-        distinct += (seen[colour >> 6] & bit) ? 0 : 1;
-        seen[colour >> 6] |= bit;
+    if (run_.empty())
+        runAt_ = offset;
+    for (int i = 0; i < count; ++i)
+        run_.push_back(bigEndianWord(words + i * 2));
+}
+
+// A run of colour words has ended: the palettes in its parts outside the skipped range are taken.
+void PaletteFinder::endRun() {
+    if (run_.size() >= std::size_t(paletteSize)) {
+        const std::int64_t runEnd = runAt_ + std::int64_t(run_.size()) * 2;
+        if (skipBegin_ >= skipEnd_ || runEnd <= skipBegin_ || runAt_ >= skipEnd_) {
+            takePalettes(run_.data(), run_.size(), runAt_);
+        } else {
+            if (runAt_ < skipBegin_) // the words wholly before the range
+                takePalettes(run_.data(), std::size_t((skipBegin_ - runAt_) / 2), runAt_);
+            if (runEnd > skipEnd_) { // the words wholly after it
+                const std::size_t first = std::size_t((std::max(skipEnd_, runAt_) - runAt_ + 1) / 2);
+                takePalettes(run_.data() + first, run_.size() - first, runAt_ + std::int64_t(first) * 2);
+            }
+        }
     }
-    if (distinct >= minColours_)
-        found_.push_back(palette);
+    run_.clear();
+}
+
+// Reports the palettes of a run (or of its part outside the skipped range) that have enough distinct colours.
+void PaletteFinder::takePalettes(const std::uint16_t* words, std::size_t count, std::int64_t offset) {
+    for (const std::size_t start : palettesInRun(words, count)) {
+        FoundPalette palette;
+        palette.offset = offset + std::int64_t(start) * 2;
+        // The 512 colours a word can hold, one bit each: 9 colour bits BBBGGGRRR.
+        std::uint64_t seen[8] = {};
+        int distinct = 0;
+        for (int i = 0; i < paletteSize; ++i) {
+            const std::uint16_t word = words[start + std::size_t(i)];
+            palette.words[i] = word;
+            const int colour = (word >> 1 & 7) | (word >> 5 & 7) << 3 | (word >> 9 & 7) << 6;
+            const std::uint64_t bit = std::uint64_t(1) << (colour & 63);
+            distinct += (seen[colour >> 6] & bit) ? 0 : 1;
+            seen[colour >> 6] |= bit;
+        }
+        if (distinct >= minColours_)
+            found_.push_back(palette);
+    }
 }
 
 } // namespace vortigan
