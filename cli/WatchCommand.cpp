@@ -145,6 +145,8 @@ int watch(CommandContext& context) {
         if (outcome.unmatchedPixels > 0)
             context.out << "; " << describeUnmatchedColours(outcome) << "; they became colour 0";
         context.out << Qt::endl;
+        if (!outcome.warning.isEmpty())
+            context.message(QStringLiteral("%1: warning: %2").arg(sheet, outcome.warning));
         if (afterImport)
             afterImport->request();
     };

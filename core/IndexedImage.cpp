@@ -71,22 +71,32 @@ QImage IndexedImage::render(const Palette& palette) const {
 
 namespace {
 
-// Whether picture carries the palette itself: an indexed picture whose first 16 colour-table entries, each
-// snapped to the console's colours, are the palette's in order. Such a picture's indices are the sprite's
-// own, colours that repeat in the palette included. A table entry with alpha 0 stands for colour 0, so a
-// transparent entry 0 matches whatever its RGB (paint programs often keep black there). A 1-bit picture
-// (two colours) or a shorter table never matches.
-bool carriesPalette(const QImage& picture, const Palette& palette) {
-    if (picture.format() != QImage::Format_Indexed8 || picture.colorCount() < paletteSize)
-        return false;
-    for (int i = 0; i < paletteSize; ++i) {
-        const QRgb entry = picture.color(i);
-        if (i == 0 && qAlpha(entry) == 0)
-            continue;
-        if (((snapToMd(entry) ^ palette.colour(i)) & 0xFFFFFFu) != 0)
+// How far into an indexed picture's colour table the palette itself lies: 0 when the first 16 entries, each
+// snapped to the console's colours, are the palette's in order; 1 when they follow a transparent entry 0
+// (the palette shifted by one, as paint programs leave it after adding transparency); -1 otherwise. Such a
+// picture's indices are the sprite's own, colours that repeat in the palette included. A table entry with
+// alpha 0 stands for colour 0, so a transparent entry for colour 0 matches whatever its RGB (paint programs
+// often keep black there). A 1-bit picture (two colours) or a shorter table never matches.
+int paletteShiftIn(const QImage& picture, const Palette& palette) {
+    if (picture.format() != QImage::Format_Indexed8)
+        return -1;
+    const auto tableHolds = [&](int shift) {
+        if (picture.colorCount() < paletteSize + shift)
             return false;
-    }
-    return true;
+        for (int i = 0; i < paletteSize; ++i) {
+            const QRgb entry = picture.color(i + shift);
+            if (i == 0 && qAlpha(entry) == 0)
+                continue;
+            if (((snapToMd(entry) ^ palette.colour(i)) & 0xFFFFFFu) != 0)
+                return false;
+        }
+        return true;
+    };
+    if (tableHolds(0))
+        return 0;
+    if (qAlpha(picture.color(0)) == 0 && tableHolds(1))
+        return 1;
+    return -1;
 }
 
 // Counts a pixel whose console colour md matched nothing, listing md the first time it is met.
@@ -104,10 +114,11 @@ struct Unmatched {
     }
 };
 
-// Takes each pixel's index as it is. Pixels of a transparent entry become colour 0; an index of 16 or more
-// (paint programs keep 256-entry tables) is matched by its table colour, snapped, like a pixel of a
-// true-colour picture, and reported only when no palette entry holds that colour.
-void takeIndices(const QImage& picture, const Palette& palette, ColourMatch& match) {
+// Takes each pixel's index as it is, less shift (the entries before the palette in the table). Pixels of a
+// transparent entry become colour 0; an index past the palette (paint programs keep 256-entry tables) is
+// matched by its table colour, snapped, like a pixel of a true-colour picture, and reported only when no
+// palette entry holds that colour.
+void takeIndices(const QImage& picture, const Palette& palette, int shift, ColourMatch& match) {
     Unmatched unmatched{match};
     const QVector<QRgb> table = picture.colorTable();
     for (int y = 0; y < picture.height(); ++y) {
@@ -119,8 +130,8 @@ void takeIndices(const QImage& picture, const Palette& palette, ColourMatch& mat
             const QRgb colour = index < table.size() ? table[index] : qRgb(0, 0, 0);
             if (qAlpha(colour) == 0) {
                 out[x] = 0; // transparent: the backdrop
-            } else if (index < paletteSize) {
-                out[x] = static_cast<std::uint8_t>(index);
+            } else if (index >= shift && index < paletteSize + shift) {
+                out[x] = static_cast<std::uint8_t>(index - shift);
             } else {
                 const int byColour = palette.indexOf(snapToMd(colour));
                 out[x] = static_cast<std::uint8_t>(std::max(byColour, 0));
@@ -129,6 +140,20 @@ void takeIndices(const QImage& picture, const Palette& palette, ColourMatch& mat
             }
         }
     }
+}
+
+// For each palette index, the indices holding the same colour (bit i for index i) when there are several,
+// else 0.
+std::array<std::uint16_t, paletteSize> sameColourSets(const Palette& palette) {
+    std::array<std::uint16_t, paletteSize> sets{};
+    for (int i = 0; i < paletteSize; ++i) {
+        std::uint16_t same = 0;
+        for (int j = 0; j < paletteSize; ++j)
+            if (((palette.colour(i) ^ palette.colour(j)) & 0xFFFFFFu) == 0)
+                same = static_cast<std::uint16_t>(same | 1u << j);
+        sets[i] = (same & (same - 1)) != 0 ? same : 0;
+    }
+    return sets;
 }
 
 // Snaps each pixel's colour to the console's and takes the lowest palette index holding it.
@@ -155,8 +180,15 @@ void matchEachColour(const QImage& picture, const Palette& palette, ColourMatch&
         indexOfMd[md] = static_cast<std::int8_t>(palette.indexOf(
             toRgb(MdColour(std::uint8_t(md >> 6), std::uint8_t((md >> 3) & 7), std::uint8_t(md & 7)))));
 
+    const std::array<std::uint16_t, paletteSize> sameColour = sameColourSets(palette);
+    const bool anySame = std::any_of(sameColour.begin(), sameColour.end(), [](std::uint16_t s) { return s; });
+    if (anySame)
+        match.sameColourIndices.assign(std::size_t(rows.width()) * std::size_t(rows.height()), 0);
+
     for (int y = 0; y < rows.height(); ++y) {
         const QRgb* in = reinterpret_cast<const QRgb*>(rows.constScanLine(y));
+        std::uint16_t* same =
+            anySame ? match.sameColourIndices.data() + std::size_t(y) * rows.width() : nullptr;
         std::uint8_t* out = match.image.row(y);
         for (int x = 0; x < rows.width(); ++x) {
             const QRgb pixel = in[x];
@@ -173,6 +205,8 @@ void matchEachColour(const QImage& picture, const Palette& palette, ColourMatch&
                     MdColour(std::uint8_t(md >> 6), std::uint8_t((md >> 3) & 7), std::uint8_t(md & 7)));
             } else {
                 out[x] = static_cast<std::uint8_t>(index);
+                if (same)
+                    same[x] = sameColour[index];
             }
         }
     }
@@ -185,11 +219,37 @@ ColourMatch matchColours(const QImage& picture, const Palette& palette) {
     if (picture.isNull())
         return match;
     match.image = IndexedImage(picture.width(), picture.height());
-    if (carriesPalette(picture, palette))
-        takeIndices(picture, palette, match);
+    const int shift = paletteShiftIn(picture, palette);
+    if (shift >= 0)
+        takeIndices(picture, palette, shift, match);
     else
         matchEachColour(picture, palette, match);
     return match;
+}
+
+IndexedImage keepCurrentIndices(const ColourMatch& match, const IndexedImage& current,
+                                std::int64_t* keptLowest) {
+    IndexedImage kept = match.image;
+    std::int64_t lowest = 0;
+    if (!match.sameColourIndices.empty() && current.width() == kept.width() &&
+        current.height() == kept.height()) {
+        for (int y = 0; y < kept.height(); ++y) {
+            const std::uint16_t* same = match.sameColourIndices.data() + std::size_t(y) * kept.width();
+            const std::uint8_t* inRom = current.row(y);
+            std::uint8_t* out = kept.row(y);
+            for (int x = 0; x < kept.width(); ++x) {
+                if (same[x] == 0)
+                    continue;
+                if (same[x] >> inRom[x] & 1)
+                    out[x] = inRom[x];
+                else
+                    ++lowest;
+            }
+        }
+    }
+    if (keptLowest)
+        *keptLowest = lowest;
+    return kept;
 }
 
 } // namespace vortigan

@@ -8,6 +8,7 @@
 #include "core/RomFile.h"
 #include "core/SpriteSheet.h"
 #include "core/WholeFile.h"
+#include "editor/CarSlots.h"
 #include <algorithm>
 #include <memory>
 
@@ -142,13 +143,31 @@ std::optional<Outcome> checkInsideRom(const QString& romPath, std::int64_t posit
     return std::nullopt;
 }
 
+// Adds a line to an outcome's warning.
+void addWarning(Outcome& outcome, const QString& text) {
+    if (!text.isEmpty())
+        outcome.warning = outcome.warning.isEmpty() ? text : outcome.warning + QLatin1Char('\n') + text;
+}
+
+// What a picture import says of the pixels whose colour the palette holds at several indices and where the
+// ROM held none of them, so that the lowest was taken: empty when there were none.
+QString describeAmbiguousColours(std::int64_t keptLowest) {
+    if (keptLowest == 0)
+        return {};
+    return (keptLowest == 1
+                ? QStringLiteral("1 pixel has a colour that the palette holds at more than one "
+                                 "index, none of them the one the ROM had there: it took the lowest")
+                : QStringLiteral("%1 pixels have a colour that the palette holds at more than one "
+                                 "index, none of them the one the ROM had there: they took the "
+                                 "lowest")
+                      .arg(keptLowest));
+}
+
 // A done outcome with what the writes made under unconfirmed could not confirm on the disk added to its
 // warning: the files were written, so it stays done.
 Outcome withUnconfirmedSync(Outcome outcome, const UnconfirmedSyncWarning& unconfirmed) {
-    if (outcome.isDone() && !unconfirmed.text().isEmpty())
-        outcome.warning = outcome.warning.isEmpty()
-                              ? unconfirmed.text()
-                              : outcome.warning + QLatin1Char('\n') + unconfirmed.text();
+    if (outcome.isDone())
+        addWarning(outcome, unconfirmed.text());
     return outcome;
 }
 
@@ -281,16 +300,21 @@ Outcome CarEditor::writeSprites(const QString& path, int width, int height, Unma
     ColourMatch match;
     if (std::optional<Outcome> refusal = matchPicture(path, width, height, unmatched, match))
         return *refusal;
+    std::int64_t keptLowest = 0;
     Outcome outcome = changeCurrentBlock([&](CarBlock& block) {
-        if (width == spriteSide)
-            setBlockSprite(block, sprite_, match.image.sprite(0, 0));
-        else
-            storeSheetInBlock(match.image, block);
+        if (width == spriteSide) {
+            IndexedImage inRom(spriteSide, spriteSide);
+            inRom.setSprite(0, 0, blockSprite(block, sprite_));
+            setBlockSprite(block, sprite_, keepCurrentIndices(match, inRom, &keptLowest).sprite(0, 0));
+        } else {
+            storeSheetInBlock(keepCurrentIndices(match, sheetOfBlock(block), &keptLowest), block);
+        }
     });
     if (!outcome.isDone())
         return outcome;
     outcome.unmatchedPixels = match.unmatchedPixels;
     outcome.unmatchedColours = match.unmatchedColours;
+    addWarning(outcome, describeAmbiguousColours(keptLowest));
     return outcome;
 }
 
@@ -319,17 +343,30 @@ Outcome CarEditor::openSpriteSheets(const std::vector<CarSheet>& sheets, Unmatch
     if (refusal)
         return *refusal;
     std::vector<BlockChange> changes;
+    std::vector<std::int64_t> keptLowest(sheets.size());
     for (std::size_t i = 0; i < sheets.size(); ++i) {
         const ColourMatch& match = matches[i];
+        std::int64_t& lowest = keptLowest[i];
         changes.push_back({carBlockOffset(firstCarOffset_, std::clamp(sheets[i].car, 0, carSlotCount - 1)),
-                           [&match](CarBlock& block) { storeSheetInBlock(match.image, block); }});
+                           [&match, &lowest](CarBlock& block) {
+                               storeSheetInBlock(keepCurrentIndices(match, sheetOfBlock(block), &lowest),
+                                                 block);
+                           }});
     }
     QString error;
     UnconfirmedSyncWarning unconfirmed;
     if (!changeRomBlocks(romPath_, changes, &error))
         return Outcome::failed(error);
     undo_.reset(); // one level of undo holds one block: it cannot bring back a batch
-    return withUnconfirmedSync(Outcome::done(), unconfirmed);
+    Outcome done = Outcome::done();
+    for (std::size_t i = 0; i < sheets.size(); ++i) {
+        const QString ambiguous = describeAmbiguousColours(keptLowest[i]);
+        if (perSheet)
+            addWarning((*perSheet)[i], ambiguous);
+        if (!ambiguous.isEmpty())
+            addWarning(done, QStringLiteral("%1: %2").arg(sheets[i].path, ambiguous));
+    }
+    return withUnconfirmedSync(done, unconfirmed);
 }
 
 Outcome CarEditor::savePalette(const QString& path) {
@@ -343,8 +380,10 @@ Outcome CarEditor::savePalette(const QString& path) {
             return Outcome::refused(error);
         return withUnconfirmedSync(Outcome::done(), unconfirmed);
     }
-    const QByteArray bytes =
-        writePaletteFile(format, palette().colours(), QStringLiteral("Vortigan car colours"));
+    // GIMP lists palettes by this name: the car and the palette tell them apart ("Vollux - red").
+    const QString name =
+        QStringLiteral("%1 - %2").arg(carSlotCaptions().value(car_), palettePresetCaption(paletteChoice_));
+    const QByteArray bytes = writePaletteFile(format, palette().colours(), name);
     if (!writeWholeFile(path, bytes, &error))
         return Outcome::refused(QStringLiteral("Cannot create file \"%1\". %2").arg(path, error));
     return withUnconfirmedSync(Outcome::done(), unconfirmed);
@@ -404,6 +443,7 @@ Outcome CarEditor::findPalettes(std::vector<FoundPalette>& found, int minColours
             romPath_, maxRomFileSize, romScanPieceSize,
             [&finder](const std::uint8_t* bytes, std::size_t size) { finder.scan(bytes, size); }, &error))
         return Outcome::failed(error);
+    finder.finish();
     found = finder.found();
     return Outcome::done();
 }

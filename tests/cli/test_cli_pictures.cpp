@@ -233,8 +233,13 @@ TEST_F(CliPictures, PicturesAreWrittenAsPngOrBmpAndReadOnlyWhenLossless) {
         EXPECT_TRUE(result.err.contains(QLatin1String("JPEG picture, which cannot keep exact colours")))
             << result.describe();
     }
-    runQuietly({QStringLiteral("import-sprite"), rom_, QStringLiteral("2"), QStringLiteral("1"),
-                file("sprite.ppm")});
+    // Another car's sprite: where red repeats a colour and the ROM's index there is none of its, the lowest
+    // is taken, and a warning says how many pixels that was.
+    const CliRun imported = run({QStringLiteral("import-sprite"), rom_, QStringLiteral("2"),
+                                 QStringLiteral("1"), file("sprite.ppm")});
+    EXPECT_EQ(imported.exitCode, 0) << imported.describe();
+    EXPECT_TRUE(imported.err.isEmpty() || imported.err.contains(QLatin1String("more than one index")))
+        << imported.describe();
     EXPECT_EQ(spriteOf(romBytes(), 2, 1, builtInPalette(PalettePreset::Red)), sprite);
 }
 

@@ -105,36 +105,32 @@ class IndexedPicturesTest : public EditorTest {
     QByteArray before;
 };
 
-// Through the sheet saved as PNG the ROM comes back byte for byte under each of the seven palettes. Through
-// a 24-bit BMP each index whose colour an earlier index holds too comes back as that earlier one, as it
-// always has: under red 7 to 10 as 6 and 13 as 4.
-TEST_F(IndexedPicturesTest, SheetRoundTripIsExactThroughPngAndByColourThroughBmp) {
+// Through the sheet saved as PNG or as a 24-bit BMP the ROM comes back byte for byte under each of the seven
+// palettes: a BMP is matched by colour, and where the palette holds a colour more than once (under red 7 to
+// 10 as 6, and 13 as 4) the index the ROM holds at the pixel is kept.
+TEST_F(IndexedPicturesTest, SheetRoundTripIsExactThroughPngAndBmp) {
     EXPECT_EQ(lowestIndices(builtInPalette(PalettePreset::Red)),
               (std::array<int, paletteSize>{0, 1, 2, 3, 4, 5, 6, 6, 6, 6, 6, 11, 12, 4, 14, 15}));
     for (int preset = 0; preset < palettePresetCount; ++preset) {
         SCOPED_TRACE(preset);
         editor.choosePalette(PalettePreset(preset));
-        const std::array<int, paletteSize> lowest = lowestIndices(editor.palette());
-
         const QString png = folder.path(QStringLiteral("sheet.png"));
         ASSERT_TRUE(hasStatus(editor.saveSpriteSheet(png), Status::Done));
         expectOpened(png, sheet);
 
         const QString bmp = folder.path(QStringLiteral("sheet.bmp"));
         ASSERT_TRUE(hasStatus(editor.saveSpriteSheet(bmp), Status::Done));
-        expectOpened(bmp, mapped(sheet, [&](int index) { return lowest[index]; }));
+        expectOpened(bmp, sheet);
     }
 }
 
 // Qt stands in for another program here: it writes indexed PNGs (8 bits a pixel, with 16 or 256 table
 // entries) and BMPs (4 bits for a table of 16, 8 bits for 256). With the palette in order the indices are
-// taken; with the same colours in reverse order the picture shows the same sprites, matched by colour.
+// taken; with the same colours in reverse order the picture shows the same sprites, matched by colour, the
+// ROM's own indices kept where a colour repeats: the block comes back either way.
 TEST_F(IndexedPicturesTest, IndexedPicturesOfOtherProgramsAreTakenByIndexOnlyWhenTheyCarryThePalette) {
     editor.choosePalette(PalettePreset::Red);
     const Palette palette = editor.palette();
-    const std::array<int, paletteSize> lowest = lowestIndices(palette);
-    const IndexedImage byColour = mapped(sheet, [&](int index) { return lowest[index]; });
-    ASSERT_FALSE(byColour == sheet);
     struct Case {
         const char* name;
         const char* format;
@@ -145,11 +141,11 @@ TEST_F(IndexedPicturesTest, IndexedPicturesOfOtherProgramsAreTakenByIndexOnlyWhe
     const Case cases[] = {
         {"PNG, palette in order", "PNG", 16, inOrder, sheet},
         {"PNG of 256 colours, palette in order", "PNG", 256, inOrder, sheet},
-        {"PNG, palette reversed", "PNG", 16, reversed, byColour},
+        {"PNG, palette reversed", "PNG", 16, reversed, sheet},
         {"4-bit BMP, palette in order", "BMP", 16, inOrder, sheet},
-        {"4-bit BMP, palette reversed", "BMP", 16, reversed, byColour},
+        {"4-bit BMP, palette reversed", "BMP", 16, reversed, sheet},
         {"8-bit BMP, palette in order", "BMP", 256, inOrder, sheet},
-        {"8-bit BMP, palette reversed", "BMP", 256, reversed, byColour},
+        {"8-bit BMP, palette reversed", "BMP", 256, reversed, sheet},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -174,8 +170,6 @@ TEST_F(IndexedPicturesTest, IndexedPicturesWrittenByPillowAreTakenTheSameWay) {
                         "is tried";
     editor.choosePalette(PalettePreset::Red);
     const Palette palette = editor.palette();
-    const std::array<int, paletteSize> lowest = lowestIndices(palette);
-    const IndexedImage byColour = mapped(sheet, [&](int index) { return lowest[index]; });
 
     // Writes the sheet in each format with the palette's colours in the order given ("in-order" or
     // "reversed", which ends each file's name), and once more with entry 0 transparent black.
@@ -219,12 +213,11 @@ picture.save(folder + '/pillow-transparent-' + order + '.png', transparency=0)
         {"pillow8-in-order.png", sheet},
         {"pillow8-in-order.bmp", sheet},
         {"pillow-transparent-in-order.png", sheet},
-        {"pillow4-reversed.png", byColour},
-        {"pillow8-reversed.png", byColour},
-        {"pillow8-reversed.bmp", byColour},
+        {"pillow4-reversed.png", sheet},
+        {"pillow8-reversed.png", sheet},
+        {"pillow8-reversed.bmp", sheet},
         // Entry 0 holds colour 15 there: its pixels are transparent, colour 0.
-        {"pillow-transparent-reversed.png",
-         mapped(sheet, [&](int index) { return index == 15 ? 0 : lowest[index]; })},
+        {"pillow-transparent-reversed.png", mapped(sheet, [](int index) { return index == 15 ? 0 : index; })},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);

@@ -94,6 +94,7 @@ QByteArray sheetOf(const QByteArray& block, const TestFolder& folder) {
     CarEditor editor;
     EXPECT_TRUE(hasStatus(editor.openRom(rom), Status::Done));
     editor.setFirstCarOffset(std::int32_t(blockOffset));
+    editor.choosePalette(PalettePreset::Custom); // as the writer: sixteen distinct colours
     EXPECT_TRUE(hasStatus(editor.saveSpriteSheet(sheet), Status::Done));
     return readFileBytes(sheet);
 }
@@ -105,6 +106,7 @@ QByteArray blockOfSheet(const QString& sheet, const TestFolder& folder) {
     CarEditor editor;
     EXPECT_TRUE(hasStatus(editor.openRom(rom), Status::Done));
     editor.setFirstCarOffset(std::int32_t(blockOffset));
+    editor.choosePalette(PalettePreset::Custom);
     EXPECT_TRUE(hasStatus(editor.openSpriteSheet(sheet), Status::Done));
     return readFileBytes(rom).mid(blockOffset, carBlockSize);
 }

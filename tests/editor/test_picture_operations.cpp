@@ -332,9 +332,10 @@ std::vector<RoundTripCase> roundTripCases() {
 INSTANTIATE_TEST_SUITE_P(Storages, RoundTripTest, ::testing::ValuesIn(roundTripCases()),
                          [](const ::testing::TestParamInfo<RoundTripCase>& info) { return info.param.name; });
 
-// The black palette holds some colours more than once (its grey at 1, 4 and 13, for one): each comes back
-// as the lowest position that holds it.
-TEST_F(PictureOperationsTest, RepeatedPaletteColoursComeBackAsTheirLowestIndex) {
+// The black palette holds some colours more than once (its grey at 1, 4 and 13, for one). A picture of
+// another ROM's sprite comes back with the index this ROM holds at each pixel where that index has the
+// pixel's colour; elsewhere with the lowest index holding it, and the outcome says how many pixels that was.
+TEST_F(PictureOperationsTest, RepeatedPaletteColoursKeepTheRomsIndexWhereItHasTheColourElseTheLowest) {
     const int lowest[16] = {0, 1, 2, 3, 1, 2, 6, 6, 6, 6, 6, 11, 12, 1, 3, 15};
     const QString source = makeRom(QStringLiteral("source.bin"), 31);
     editor.choosePalette(PalettePreset::Black);
@@ -343,17 +344,97 @@ TEST_F(PictureOperationsTest, RepeatedPaletteColoursComeBackAsTheirLowestIndex) 
     const QString saved = folder.path(QStringLiteral("saved.bmp"));
     ASSERT_TRUE(hasStatus(editor.saveSprite(saved), Status::Done));
     ASSERT_TRUE(hasStatus(editor.openRom(rom), Status::Done));
-    EXPECT_TRUE(hasStatus(editor.openSprite(saved), Status::Done));
+    const Outcome outcome = editor.openSprite(saved);
+    EXPECT_TRUE(hasStatus(outcome, Status::Done));
 
     QByteArray sent = readFileBytes(source).mid(spriteAt(0, 7), spriteBytes);
-    int repeatedGreys = 0; // pixels of the grey at 4 and 13
-    for (char& byte : sent) {
-        const auto b = static_cast<std::uint8_t>(byte);
-        repeatedGreys += int((b >> 4) == 4 || (b >> 4) == 13) + int((b & 15) == 4 || (b & 15) == 13);
-        byte = static_cast<char>(lowest[b >> 4] << 4 | lowest[b & 15]);
+    const QByteArray before = original.mid(spriteAt(0, 7), spriteBytes);
+    int kept = 0, tookLowest = 0;
+    const auto arriving = [&](int index, int inRom) {
+        if (lowest[index] == lowest[inRom] && index != lowest[index]) {
+            ++kept;
+            return inRom;
+        }
+        tookLowest += int(index != lowest[index]);
+        return lowest[index] == lowest[inRom] ? inRom : lowest[index];
+    };
+    for (int i = 0; i < spriteBytes; ++i) {
+        const auto b = static_cast<std::uint8_t>(sent[i]), r = static_cast<std::uint8_t>(before[i]);
+        sent[i] = static_cast<char>(arriving(b >> 4, r >> 4) << 4 | arriving(b & 15, r & 15));
     }
-    ASSERT_GT(repeatedGreys, 0);
+    ASSERT_GT(kept, 0);
+    ASSERT_GT(tookLowest, 0);
     EXPECT_EQ(firstDifference(romBytes(), withBytes(original, spriteAt(0, 7), sent)), -1);
+    EXPECT_TRUE(outcome.warning.contains(QStringLiteral("more than one index")))
+        << outcome.warning.toStdString();
+}
+
+// Every palette the window offers, the built-in ones holding one colour at several indices: a sheet saved and
+// stored again by a paint program as plain colours, or indexed with a palette of its own, or with a
+// transparent entry put before the palette, opens back into the same ROM without changing a byte; pixels
+// painted over land exactly where they were painted.
+TEST_F(PictureOperationsTest, UneditedSheetsComeBackByteForByteWithEveryPalette) {
+    enum class Kind { Rgb, OwnTable, TransparentFirst };
+    for (int p = 0; p < palettePresetCount; ++p) {
+        const auto preset = static_cast<PalettePreset>(p);
+        for (const Kind kind : {Kind::Rgb, Kind::OwnTable, Kind::TransparentFirst}) {
+            SCOPED_TRACE(testing::Message() << "palette " << p << ", kind " << int(kind));
+            editor.choosePalette(preset);
+            editor.chooseCar(3);
+            const QString saved = folder.path(QStringLiteral("saved.png"));
+            ASSERT_TRUE(hasStatus(editor.saveSpriteSheet(saved), Status::Done));
+            const QImage picture(saved);
+            QImage stored;
+            switch (kind) {
+            case Kind::Rgb:
+                stored = picture.convertToFormat(QImage::Format_RGB888);
+                break;
+            case Kind::OwnTable: // the colours as Qt finds them, repeated ones once
+                stored =
+                    picture.convertToFormat(QImage::Format_RGB32).convertToFormat(QImage::Format_Indexed8);
+                break;
+            case Kind::TransparentFirst: {
+                QVector<QRgb> table{qRgba(0, 0, 0, 0)};
+                table += picture.colorTable();
+                stored = QImage(picture.size(), QImage::Format_Indexed8);
+                stored.setColorTable(table);
+                for (int y = 0; y < picture.height(); ++y)
+                    for (int x = 0; x < picture.width(); ++x)
+                        stored.setPixel(x, y, uint(picture.pixelIndex(x, y) + 1));
+                break;
+            }
+            }
+            const QString path = writePicture(QStringLiteral("stored.png"), stored, "PNG");
+            const Outcome outcome = editor.openSpriteSheet(path);
+            ASSERT_TRUE(hasStatus(outcome, Status::Done));
+            EXPECT_EQ(firstDifference(romBytes(), original), -1);
+            EXPECT_TRUE(outcome.warning.isEmpty()) << outcome.warning.toStdString();
+        }
+    }
+
+    // An edit in plain colours: one pixel painted in a colour the palette holds once, one in a colour it
+    // holds at 6 to 10 where the ROM has another colour. Only those two pixels change.
+    editor.choosePalette(PalettePreset::Red);
+    editor.chooseCar(3);
+    const Palette palette = editor.palette();
+    ASSERT_EQ(palette.colour(6), palette.colour(10));
+    ASSERT_NE(palette.colour(5), palette.colour(6));
+    const QString saved = folder.path(QStringLiteral("saved.bmp"));
+    ASSERT_TRUE(hasStatus(editor.saveSpriteSheet(saved), Status::Done));
+    QImage painted = QImage(saved).convertToFormat(QImage::Format_RGB32);
+    IndexedImage expected = sheetIn(original, 3);
+    const auto paint = [&](int x, int y, int index) {
+        painted.setPixel(x, y, palette.colour(index));
+        expected.setIndex(x, y, std::uint8_t(index));
+    };
+    paint(5, 5, 5);
+    expected.index(200, 100) >= 6 && expected.index(200, 100) <= 10 ? paint(200, 100, 5) : paint(200, 100, 6);
+    const Outcome outcome = editor.openSpriteSheet(writePicture(QStringLiteral("painted.bmp"), painted));
+    ASSERT_TRUE(hasStatus(outcome, Status::Done));
+    const QByteArray after = romBytes();
+    EXPECT_EQ(firstDifference(after, withBytes(original, blockAt(3), after.mid(blockAt(3), carBlockSize))),
+              -1);
+    EXPECT_TRUE(sheetIn(after, 3) == expected);
 }
 
 // Pictures of one colour: the colour is snapped to the console's colours and then looked up exactly.
@@ -387,10 +468,20 @@ TEST_F(PictureOperationsTest, EveryPixelOfASolidPictureGetsItsColoursIndex) {
         const Outcome outcome = editor.openSprite(path);
         EXPECT_TRUE(hasStatus(outcome, Status::Done));
         EXPECT_EQ(outcome.unmatchedPixels, c.matched ? 0 : spritePixels);
-        EXPECT_EQ(firstDifference(romBytes(),
-                                  withBytes(original, spriteAt(0, 3),
-                                            QByteArray(spriteBytes, static_cast<char>(c.index * 0x11)))),
-                  -1);
+        // Where the palette holds the colour more than once, a pixel keeps the ROM's index if it is one of
+        // them.
+        const Palette palette = editor.palette();
+        SpriteIndices expected = spriteIn(original, 0, 3);
+        for (std::uint8_t& index : expected)
+            if (!c.matched || palette.colour(index) != palette.colour(c.index))
+                index = static_cast<std::uint8_t>(c.index);
+        std::array<std::uint8_t, spriteBytes> bytes{};
+        encodeSprite(expected, bytes.data());
+        EXPECT_EQ(
+            firstDifference(romBytes(),
+                            withBytes(original, spriteAt(0, 3),
+                                      QByteArray(reinterpret_cast<const char*>(bytes.data()), spriteBytes))),
+            -1);
     }
 }
 

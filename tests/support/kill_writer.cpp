@@ -40,6 +40,8 @@ int main(int argc, char** argv) {
     CarEditor editor;
     check(editor.openRom(arguments[1]), "open the ROM");
     check(editor.changeOffset(arguments[2]), "change the offset");
+    // Sixteen distinct colours, so that what a sheet writes does not depend on the indices the block held.
+    editor.choosePalette(PalettePreset::Custom);
     report('R');
     // Bounded, so that a writer nobody kills still ends.
     for (int round = 0; round < 100000; ++round) {
