@@ -118,7 +118,8 @@ bool onlyBlankFrom(const QList<QByteArray>& lines, int first) {
 ReadResult readJascPalette(const QByteArray& bytes, QString* error) {
     const QList<QByteArray> lines = textLines(bytes);
     if (lines.first().trimmed() != "JASC-PAL")
-        return refuse(error, QStringLiteral("not a JASC palette: the first line must be \"JASC-PAL\""));
+        return refuse(error, QStringLiteral("not a JASC or RIFF palette: the first line must be \"JASC-PAL\" "
+                                            "(or the file start with \"RIFF\" and \"PAL \")"));
     if (lines.size() < 2 || lines[1].trimmed() != "0100")
         return refuse(error,
                       QStringLiteral("not a JASC palette: the second line must be the version \"0100\""));
@@ -150,6 +151,48 @@ ReadResult readJascPalette(const QByteArray& bytes, QString* error) {
             colours.push_back(colour);
     }
     return accept(error, std::move(colours));
+}
+
+// A RIFF palette ("PAL " form), as some Windows paint programs write .pal files: "RIFF", the size of what
+// follows (32-bit little-endian), "PAL ", then chunks of a four-letter name, a 32-bit little-endian size and
+// that many bytes (padded to an even count). The "data" chunk holds a 16-bit version (0x0300), a 16-bit count
+// and count entries of red, green, blue and a flags byte.
+bool isRiffPalette(const QByteArray& bytes) {
+    return bytes.size() >= 12 && bytes.startsWith("RIFF") && bytes.mid(8, 4) == "PAL ";
+}
+
+ReadResult readRiffPalette(const QByteArray& bytes, QString* error) {
+    const auto le32 = [&](qsizetype at) { return qFromLittleEndian<quint32>(bytes.constData() + at); };
+    const auto le16 = [&](qsizetype at) { return qFromLittleEndian<quint16>(bytes.constData() + at); };
+    // Chunks are looked for within the bytes there are, whatever the header says the file holds.
+    for (qsizetype at = 12; at + 8 <= bytes.size();) {
+        const QByteArray name = bytes.mid(at, 4);
+        const qsizetype size = qsizetype(le32(at + 4));
+        const qsizetype data = at + 8;
+        if (size > bytes.size() - data)
+            return refuse(error,
+                          QStringLiteral("not a RIFF palette: its \"%1\" chunk runs past the end of the file")
+                              .arg(QString::fromLatin1(name)));
+        if (name == "data") {
+            if (size < 4)
+                return refuse(error, QStringLiteral("not a RIFF palette: its colour data is too short"));
+            const int count = le16(data + 2);
+            if (qsizetype(count) * 4 > size - 4)
+                return refuse(error,
+                              QStringLiteral("not a RIFF palette: it says it holds %1 colours but has room "
+                                             "for %2")
+                                  .arg(count)
+                                  .arg((size - 4) / 4));
+            std::vector<QRgb> colours;
+            for (int i = 0; i < count && i < paletteFileColourCount; ++i) {
+                const auto* entry = reinterpret_cast<const uchar*>(bytes.constData() + data + 4 + i * 4);
+                colours.push_back(qRgb(entry[0], entry[1], entry[2]));
+            }
+            return accept(error, std::move(colours));
+        }
+        at = data + size + (size % 2);
+    }
+    return refuse(error, QStringLiteral("not a RIFF palette: it has no colour data (\"data\" chunk)"));
 }
 
 ReadResult readAdobeColourTable(const QByteArray& bytes, QString* error) {
@@ -230,6 +273,25 @@ QByteArray writeGimpPalette(const PaletteFileColours& colours, const QString& na
     return file;
 }
 
+QByteArray writeRiffPalette(const PaletteFileColours& colours) {
+    const auto le32 = [](quint32 value) {
+        QByteArray bytes(4, '\0');
+        qToLittleEndian(value, bytes.data());
+        return bytes;
+    };
+    QByteArray data(4, '\0');
+    qToLittleEndian<quint16>(0x0300, data.data());
+    qToLittleEndian<quint16>(paletteFileColourCount, data.data() + 2);
+    for (const QRgb colour : colours) {
+        data += char(qRed(colour));
+        data += char(qGreen(colour));
+        data += char(qBlue(colour));
+        data += '\0';
+    }
+    const QByteArray form = "PAL data" + le32(quint32(data.size())) + data;
+    return "RIFF" + le32(quint32(form.size())) + form;
+}
+
 QByteArray writeJascPalette(const PaletteFileColours& colours) {
     QByteArray file = "JASC-PAL\r\n0100\r\n" + QByteArray::number(paletteFileColourCount) + "\r\n";
     for (const QRgb c : colours)
@@ -282,7 +344,8 @@ std::optional<std::vector<QRgb>> readPaletteFile(PaletteFileFormat format, const
     case PaletteFileFormat::GimpPalette:
         return readGimpPalette(bytes, error);
     case PaletteFileFormat::JascPalette:
-        return readJascPalette(bytes, error);
+    case PaletteFileFormat::RiffPalette:
+        return isRiffPalette(bytes) ? readRiffPalette(bytes, error) : readJascPalette(bytes, error);
     case PaletteFileFormat::AdobeColourTable:
         return readAdobeColourTable(bytes, error);
     case PaletteFileFormat::ConsoleWords:
@@ -309,6 +372,8 @@ QByteArray writePaletteFile(PaletteFileFormat format, const PaletteFileColours& 
         return writeGimpPalette(colours, name);
     case PaletteFileFormat::JascPalette:
         return writeJascPalette(colours);
+    case PaletteFileFormat::RiffPalette:
+        return writeRiffPalette(colours);
     case PaletteFileFormat::AdobeColourTable:
         return writeAdobeColourTable(colours);
     case PaletteFileFormat::ConsoleWords:

@@ -17,7 +17,9 @@ using PaletteFileColours = std::array<QRgb, paletteFileColourCount>;
 
 enum class PaletteFileFormat {
     GimpPalette,      // .gpl: text, "GIMP Palette" then "R G B name" lines
-    JascPalette,      // .pal: text, "JASC-PAL", "0100", the count, then "R G B" lines
+    JascPalette,      // .pal: text, "JASC-PAL", "0100", the count, then "R G B" lines; read as a RIFF
+                      // palette when it is one
+    RiffPalette,      // .pal too: the binary RIFF "PAL " form; written only when asked for by name
     AdobeColourTable, // .act: 256 RGB triples, then optionally a count and a transparent index
     ConsoleWords,     // .bin: big-endian 16-bit words 0000 BBB0 GGG0 RRR0, as in video memory
     Picture,          // anything else: a picture, read and written by Qt's image readers and writers

@@ -99,4 +99,24 @@ Palette defaultCustomPalette() {
     return Palette(defaultCustomColours);
 }
 
+QString palettePresetCaption(PalettePreset preset) {
+    switch (preset) {
+    case PalettePreset::Black:
+        return QStringLiteral("black");
+    case PalettePreset::Blue:
+        return QStringLiteral("blue");
+    case PalettePreset::Red:
+        return QStringLiteral("red");
+    case PalettePreset::Green:
+        return QStringLiteral("green");
+    case PalettePreset::Yellow:
+        return QStringLiteral("yellow");
+    case PalettePreset::ImportColours:
+        return QStringLiteral("import colors");
+    case PalettePreset::Custom:
+        break;
+    }
+    return QStringLiteral("custom colors");
+}
+
 } // namespace vortigan

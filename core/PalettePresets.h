@@ -1,6 +1,7 @@
 #pragma once
 #include "core/MdColour.h"
 #include "core/Palette.h"
+#include <QString>
 
 namespace vortigan {
 
@@ -17,6 +18,10 @@ Palette builtInPalette(PalettePreset preset);
 
 // The palette shown for preset: built in, or custom for PalettePreset::Custom.
 Palette presetPalette(PalettePreset preset, const Palette& custom);
+
+// What the window calls a preset: "black", "blue", "red", "green", "yellow", "import colors", "custom
+// colors".
+QString palettePresetCaption(PalettePreset preset);
 
 // The custom palette every run starts with.
 Palette defaultCustomPalette();

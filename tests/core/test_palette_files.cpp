@@ -82,8 +82,9 @@ TEST(PaletteFileFormatFor, ChosenByExtensionIgnoringCase) {
 
 TEST(PaletteFiles, EveryFormatGivesBackWhatItWrote) {
     const PaletteFileColours palette = gridPalette();
-    for (PaletteFileFormat format : {PaletteFileFormat::GimpPalette, PaletteFileFormat::JascPalette,
-                                     PaletteFileFormat::AdobeColourTable, PaletteFileFormat::ConsoleWords}) {
+    for (PaletteFileFormat format :
+         {PaletteFileFormat::GimpPalette, PaletteFileFormat::JascPalette, PaletteFileFormat::RiffPalette,
+          PaletteFileFormat::AdobeColourTable, PaletteFileFormat::ConsoleWords}) {
         SCOPED_TRACE(static_cast<int>(format));
         const QByteArray file = writePaletteFile(format, palette, QStringLiteral("Red car"));
         EXPECT_EQ(readGood(format, file), asVector(palette));
@@ -94,8 +95,9 @@ TEST(PaletteFiles, WritingIgnoresAlpha) {
     PaletteFileColours palette = gridPalette();
     for (QRgb& colour : palette)
         colour = qRgba(qRed(colour), qGreen(colour), qBlue(colour), 0x12);
-    for (PaletteFileFormat format : {PaletteFileFormat::GimpPalette, PaletteFileFormat::JascPalette,
-                                     PaletteFileFormat::AdobeColourTable, PaletteFileFormat::ConsoleWords}) {
+    for (PaletteFileFormat format :
+         {PaletteFileFormat::GimpPalette, PaletteFileFormat::JascPalette, PaletteFileFormat::RiffPalette,
+          PaletteFileFormat::AdobeColourTable, PaletteFileFormat::ConsoleWords}) {
         SCOPED_TRACE(static_cast<int>(format));
         EXPECT_EQ(writePaletteFile(format, palette, QString()),
                   writePaletteFile(format, gridPalette(), QString()));
@@ -196,6 +198,32 @@ TEST(JascPalette, GivesOnlyTheColoursAShorterPaletteHolds) {
         readGood(PaletteFileFormat::JascPalette, "JASC-PAL\r\n0100\r\n3\r\n1 2 3\r\n4 5 6\r\n7 8 9\r\n\r\n"),
         (std::vector<QRgb>{qRgb(1, 2, 3), qRgb(4, 5, 6), qRgb(7, 8, 9)}));
     EXPECT_TRUE(readGood(PaletteFileFormat::JascPalette, "JASC-PAL\r\n0100\r\n0\r\n").empty());
+}
+
+// A RIFF palette as Windows paint programs write it, named .pal like a JASC one: read by its content, with
+// chunks before the colours skipped (an odd-sized one padded to an even length).
+TEST(RiffPalette, ReadFromAPalFileWhateverChunksComeFirst) {
+    const auto le32 = [](quint32 v) {
+        QByteArray b(4, '\0');
+        qToLittleEndian(v, b.data());
+        return b;
+    };
+    QByteArray data = QByteArray::fromHex("0003"
+                                          "1400"); // version 0x0300, 20 colours
+    std::vector<QRgb> expected;
+    for (int i = 0; i < 20; ++i) {
+        data += char(i * 10) + QByteArray(1, char(255 - i)) + char(i) + '\0';
+        if (i < 16)
+            expected.push_back(qRgb(i * 10, 255 - i, i));
+    }
+    const QByteArray form =
+        "PAL " + QByteArray("note") + le32(3) + "abc" + '\0' + "data" + le32(quint32(data.size())) + data;
+    const QByteArray file = "RIFF" + le32(quint32(form.size())) + form;
+    EXPECT_EQ(readGood(PaletteFileFormat::JascPalette, file), expected);
+
+    const QByteArray written = writePaletteFile(PaletteFileFormat::RiffPalette, gridPalette(), QString());
+    EXPECT_TRUE(written.startsWith("RIFF") && written.mid(8, 8) == "PAL data");
+    EXPECT_EQ(written.size(), 12 + 8 + 4 + 16 * 4);
 }
 
 TEST(AdobeColourTable, WrittenWithCountSixteenAndNoTransparentColour) {
@@ -333,6 +361,14 @@ TEST(PaletteFiles, DamagedFilesAreRefusedWithAReason) {
         {"damaged line after the sixteenth", PaletteFileFormat::GimpPalette, gimpLong, "line 25"},
 
         {"empty .pal", PaletteFileFormat::JascPalette, QByteArray(), "first line must be \"JASC-PAL\""},
+        {"RIFF palette cut short", PaletteFileFormat::JascPalette,
+         writePaletteFile(PaletteFileFormat::RiffPalette, palette, QString()).left(40),
+         "not a RIFF palette: its \"data\" chunk runs past the end"},
+        {"RIFF palette with too many colours", PaletteFileFormat::JascPalette,
+         QByteArray("RIFF\x10\0\0\0PAL data\x08\0\0\0\0\x03\x05\0\1\2\3\0", 28),
+         "holds 5 colours but has room for 1"},
+        {"RIFF palette without colours", PaletteFileFormat::JascPalette, QByteArray("RIFF\4\0\0\0PAL ", 12),
+         "no colour data"},
         {"GIMP file as .pal", PaletteFileFormat::JascPalette, gimp, "first line must be \"JASC-PAL\""},
         {"other version", PaletteFileFormat::JascPalette, "JASC-PAL\r\n0200\r\n1\r\n1 2 3\r\n", "\"0100\""},
         {"no version", PaletteFileFormat::JascPalette, "JASC-PAL\r\n", "\"0100\""},

@@ -3,6 +3,7 @@
 // so these run on an editor that has none.
 #include "EditorFixture.h"
 #include "core/MdColour.h"
+#include "editor/CarSlots.h"
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
@@ -244,6 +245,20 @@ Palette paletteOf(std::initializer_list<QRgb> colours) {
 
 // Each format, chosen by the file's extension in any case, gives back the palette saved in it, under each
 // of the seven palettes.
+// GIMP lists palettes by the name inside the file: each names its car and palette.
+TEST_F(PaletteOperationsTest, GimpPalettesAreNamedAfterTheCarAndThePalette) {
+    const QString path = folder.path(QStringLiteral("palette.gpl"));
+    editor.chooseCar(1);
+    editor.choosePalette(PalettePreset::Red);
+    ASSERT_TRUE(hasStatus(editor.savePalette(path), Status::Done));
+    EXPECT_TRUE(readFileBytes(path).contains("\nName: " + carSlotCaptions().at(1).toUtf8() + " - red\n"));
+    editor.chooseCar(0);
+    editor.choosePalette(PalettePreset::Custom);
+    ASSERT_TRUE(hasStatus(editor.savePalette(path), Status::Done));
+    EXPECT_TRUE(
+        readFileBytes(path).contains("\nName: " + carSlotCaptions().at(0).toUtf8() + " - custom colors\n"));
+}
+
 TEST_F(PaletteOperationsTest, EachPaletteFileFormatGivesBackThePaletteSavedInIt) {
     struct Format {
         const char* name;
@@ -336,7 +351,7 @@ TEST_F(PaletteOperationsTest, DamagedPaletteFilesAreRefusedAndChangeNothing) {
     const std::vector<Case> cases = {
         {"car.gpl", jasc, "not a GIMP palette"},
         {"car.gpl", gimp.left(gimp.size() - 12), "not a GIMP palette: line 20"},
-        {"car.pal", gimp, "not a JASC palette"},
+        {"car.pal", gimp, "not a JASC or RIFF palette"},
         {"car.pal", jasc.left(jasc.lastIndexOf('\n', jasc.size() - 2) + 1), "ends after 15"},
         {"car.act", act.left(770), "not an Adobe colour table"},
         {"car.act", QByteArray(), "not an Adobe colour table"},
