@@ -369,12 +369,12 @@ Outcome CarEditor::openSpriteSheets(const std::vector<CarSheet>& sheets, Unmatch
     return withUnconfirmedSync(done, unconfirmed);
 }
 
-Outcome CarEditor::savePalette(const QString& path) {
+Outcome CarEditor::savePalette(const QString& path, std::optional<PaletteFileFormat> chosenFormat) {
     if (const std::optional<Outcome> refusal = refuseOutputOverRom(path))
         return *refusal;
     QString error;
     UnconfirmedSyncWarning unconfirmed;
-    const PaletteFileFormat format = paletteFileFormatFor(path);
+    const PaletteFileFormat format = chosenFormat.value_or(paletteFileFormatFor(path));
     if (format == PaletteFileFormat::Picture) {
         if (!writeIndexedPicture(paletteStrip(), palette(), path, &error))
             return Outcome::refused(error);

@@ -2,6 +2,7 @@
 #include "core/CarBlock.h"
 #include "core/IndexedImage.h"
 #include "core/Palette.h"
+#include "core/PaletteFileFormats.h"
 #include "core/PaletteFinder.h"
 #include "core/PalettePresets.h"
 #include "editor/Outcome.h"
@@ -102,7 +103,8 @@ class CarEditor {
                              std::vector<Outcome>* perSheet = nullptr);
     // Palettes go by extension: GIMP (.gpl), JASC (.pal), Adobe colour table (.act), the console's colour
     // words (.bin); anything else is a picture 16 x 1, one pixel a colour (.png indexed, otherwise BMP).
-    Outcome savePalette(const QString& path);
+    // format, when given, overrides what the extension says (a .pal written as a RIFF palette).
+    Outcome savePalette(const QString& path, std::optional<PaletteFileFormat> format = std::nullopt);
     // Takes the first 16 colours of a palette file, or of a picture row by row (missing ones black), snapped,
     // as the custom palette, and chooses it. A file that is not what its extension says is refused. line
     // 1..4 takes that line of 16 of a file of colour words (.bin, up to the console's whole colour memory of

@@ -27,6 +27,9 @@ namespace vortigan {
 
 namespace {
 
+// Save Palette writes a .pal as a JASC palette unless this filter is chosen.
+constexpr QLatin1String riffPalettes("RIFF palettes (*.pal)");
+
 // The layout is drawn for an 11-pixel sans-serif font whose text is 13 pixels high.
 constexpr int fontPixelSize = 11;
 constexpr int captionTextHeight = 13;
@@ -127,9 +130,10 @@ MainWindow::MainWindow(CarEditor& editor, QWidget* parent)
     // lists every file the operation reads.
     const QString bmp = QStringLiteral("Bitmaps (*.bmp)");
     const QString png = QStringLiteral("PNG pictures (*.png)");
-    const QStringList paletteFiles{
-        QStringLiteral("GIMP palettes (*.gpl)"), QStringLiteral("JASC palettes (*.pal)"),
-        QStringLiteral("Adobe colour tables (*.act)"), QStringLiteral("Console colour words (*.bin)")};
+    const QStringList paletteFiles{QStringLiteral("GIMP palettes (*.gpl)"),
+                                   QStringLiteral("JASC palettes (*.pal)"), QString(riffPalettes),
+                                   QStringLiteral("Adobe colour tables (*.act)"),
+                                   QStringLiteral("Console colour words (*.bin)")};
     const QStringList savePictureFilters{bmp, png};
     const QStringList openPictureFilters{QStringLiteral("Pictures (*.bmp *.png)"), bmp, png};
     const QStringList savePaletteFilters = savePictureFilters + paletteFiles;
@@ -509,7 +513,10 @@ void MainWindow::openSpriteSheet() {
 // Needs no ROM.
 void MainWindow::savePalette() {
     if (const std::optional<QString> path = chooseFile(savePaletteDialog_))
-        report(editor_.savePalette(*path), WhenDone::SayNothing);
+        report(editor_.savePalette(*path, savePaletteDialog_.chosenNameFilter == riffPalettes
+                                              ? std::optional(PaletteFileFormat::RiffPalette)
+                                              : std::nullopt),
+               WhenDone::SayNothing);
 }
 
 // Needs no ROM. The editor now shows the loaded colours as "custom colors"; choosing that item runs its

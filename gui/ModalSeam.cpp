@@ -48,8 +48,10 @@ ModalSeam* ModalSeam::install(ModalSeam* seam) {
 std::optional<QString> chooseFile(FileDialogRequest& request) {
     HandlerGuard::ModalScope modal;
     std::optional<QString> chosen = ModalSeam::current().chooseFile(request);
-    if (chosen)
+    if (chosen) {
         request.proposedName = *chosen;
+        request.chosenNameFilter = ModalSeam::current().lastNameFilter();
+    }
     return chosen;
 }
 

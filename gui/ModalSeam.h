@@ -18,6 +18,9 @@ struct FileDialogRequest {
     QString proposedName;        // the name the dialog starts with
     bool mustExist = false;      // open dialogs: only an existing file can be chosen
     bool picturePreview = false; // a preview of the selected picture beside the file list
+    // Set by chooseFile: the name filter the file was chosen under, where the filter and not the name tells
+    // what to write (two kinds of .pal); empty when the dialog has no filters.
+    QString chosenNameFilter;
     // Save dialogs always ask before they replace an existing file.
 };
 
@@ -56,6 +59,8 @@ class ModalSeam {
     // nothing when the box was cancelled.
     virtual std::optional<int> choosePaletteRow(const QString& caption, const QString& prompt,
                                                 const std::vector<SwatchRow>& rows) = 0;
+    // The name filter chosen in the file dialog accepted last.
+    virtual QString lastNameFilter() const { return {}; }
 
     // The seam every modal interaction goes through now.
     static ModalSeam& current();

@@ -11,6 +11,7 @@ std::optional<QString> QtModalSeam::chooseFile(const FileDialogRequest& request)
     FileDialog dialog(request, QApplication::activeWindow());
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
+    lastNameFilter_ = dialog.selectedNameFilter();
     return dialog.selectedFiles().constFirst();
 }
 

@@ -14,6 +14,10 @@ class QtModalSeam : public ModalSeam {
     void showError(const QString& message) override;
     std::optional<int> choosePaletteRow(const QString& caption, const QString& prompt,
                                         const std::vector<SwatchRow>& rows) override;
+    QString lastNameFilter() const override { return lastNameFilter_; }
+
+  private:
+    QString lastNameFilter_;
 };
 
 } // namespace vortigan

@@ -46,6 +46,7 @@ std::optional<QString> ScriptedModalSeam::next(std::deque<std::optional<QString>
 
 std::optional<QString> ScriptedModalSeam::chooseFile(const vortigan::FileDialogRequest& request) {
     shown.push_back({Shown::FileDialog, {}, {}, {}, request});
+    lastNameFilter_ = nameFilter.isEmpty() ? request.nameFilters.value(0) : nameFilter;
     return next(fileAnswers_);
 }
 

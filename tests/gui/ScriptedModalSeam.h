@@ -20,6 +20,8 @@ class ScriptedModalSeam : public vortigan::ModalSeam {
     // Answers for palette choosers: the row chosen, or cancel.
     void choosePaletteNext(int row) { rowAnswers_.push_back(row); }
     void cancelPaletteNext() { rowAnswers_.push_back(std::nullopt); }
+    // The name filter the scripted file answers are chosen under; empty: the dialog's first.
+    QString nameFilter;
     // Runs inside every modal interaction, as events that arrive while a dialog is open would.
     std::function<void()> whileOpen;
 
@@ -47,6 +49,7 @@ class ScriptedModalSeam : public vortigan::ModalSeam {
     void showError(const QString& message) override;
     std::optional<int> choosePaletteRow(const QString& caption, const QString& prompt,
                                         const std::vector<vortigan::SwatchRow>& rows) override;
+    QString lastNameFilter() const override { return lastNameFilter_; }
 
   private:
     QStringList texts(Shown::Kind kind) const;
@@ -56,4 +59,5 @@ class ScriptedModalSeam : public vortigan::ModalSeam {
     std::deque<std::optional<QString>> textAnswers_;
     std::deque<std::optional<int>> rowAnswers_;
     ModalSeam* previous_;
+    QString lastNameFilter_;
 };

@@ -298,12 +298,25 @@ TEST_F(WindowOperations, ButtonsThatNeedARomAskNothingWithoutOne) {
     EXPECT_TRUE(seam.said().isEmpty());
 }
 
+// A .pal is a JASC palette unless the dialog's RIFF filter is chosen: the filter, not the name, says which.
+TEST_F(WindowOperations, SavePaletteWritesARiffPaletteUnderItsFilter) {
+    seam.nameFilter = "RIFF palettes (*.pal)";
+    seam.chooseFileNext(folder.path("riff.pal"));
+    click("savePaletteButton");
+    EXPECT_TRUE(readFileBytes(folder.path("riff.pal")).startsWith("RIFF"));
+    seam.nameFilter = "JASC palettes (*.pal)";
+    seam.chooseFileNext(folder.path("jasc.pal"));
+    click("savePaletteButton");
+    EXPECT_TRUE(readFileBytes(folder.path("jasc.pal")).startsWith("JASC-PAL"));
+    EXPECT_TRUE(seam.said().isEmpty());
+}
+
 TEST_F(WindowOperations, DialogsAskWithTheirFiltersSuffixesAndNames) {
     const QStringList blockFilters{"*.bin (*.bin)", "All files (*)"};
     // Saving, BMP comes first: a name typed without an extension gets .bmp unless another filter is chosen.
     const QStringList savePictureFilters{"Bitmaps (*.bmp)", "PNG pictures (*.png)"};
     const QStringList openPictureFilters{"Pictures (*.bmp *.png)", "Bitmaps (*.bmp)", "PNG pictures (*.png)"};
-    const QStringList paletteFiles{"GIMP palettes (*.gpl)", "JASC palettes (*.pal)",
+    const QStringList paletteFiles{"GIMP palettes (*.gpl)", "JASC palettes (*.pal)", "RIFF palettes (*.pal)",
                                    "Adobe colour tables (*.act)", "Console colour words (*.bin)"};
     const QStringList savePaletteFilters = savePictureFilters + paletteFiles;
     const QStringList openPaletteFilters =
