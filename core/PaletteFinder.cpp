@@ -95,18 +95,26 @@ const std::uint8_t* passOverWithoutColourWords(const std::uint8_t* at, const std
 
 // How many of the lowest bits of bits are set in a row.
 int lowOnes(unsigned bits) {
+#if defined(__GNUC__) || defined(__clang__)
+    return __builtin_ctz(~bits); // ~bits is never 0: the top bits of a 16-bit mask are clear
+#else
     int count = 0;
     for (; bits & 1; bits >>= 1)
         ++count;
     return count;
+#endif
 }
 
 // How many of the highest of 16 bits are set in a row.
 int highOnes16(unsigned bits) {
+#if defined(__GNUC__) || defined(__clang__)
+    return __builtin_clz(~(bits << 16)); // the 16 bits moved to the top; ~ is never 0 as a bit is clear
+#else
     int count = 0;
     for (unsigned bit = 0x8000; bits & bit; bit >>= 1)
         ++count;
     return count;
+#endif
 }
 
 std::uint16_t bigEndianWord(const std::uint8_t* bytes) {
@@ -219,11 +227,14 @@ void PaletteFinder::scan(const std::uint8_t* bytes, std::size_t size) {
             appendToRun(at, paletteSize, offsetOf(at));
         } else {
             // A word with stray bits ends the run here; no run that starts and ends inside these 16 words
-            // reaches 16, and only the colour words at their end go on, as a new run.
-            appendToRun(at, lowOnes(colourWords), offsetOf(at));
-            endRun();
-            const int next = highOnes16(colourWords);
-            appendToRun(at + block - next * 2, next, offsetOf(at + block - next * 2));
+            // reaches 16, and only the colour words at their end go on, as a new run. Mostly there is no
+            // run and a lone colour word lies inside: nothing to do.
+            const int first = lowOnes(colourWords), next = highOnes16(colourWords);
+            if (first + next > 0 || !run_.empty()) {
+                appendToRun(at, first, offsetOf(at));
+                endRun();
+                appendToRun(at + block - next * 2, next, offsetOf(at + block - next * 2));
+            }
         }
         at += block;
     }
