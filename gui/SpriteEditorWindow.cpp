@@ -18,6 +18,8 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <array>
+#include <cstddef>
+#include <initializer_list>
 
 namespace vortigan {
 
@@ -278,14 +280,16 @@ void SpriteEditorWindow::press(SpritePoint point, Qt::MouseButton button, Qt::Ke
         return;
     }
     if (tool_ == Tool::Fill) {
-        writeStroke([point, index](const SpriteIndices& s) { return floodFill(s, point, index); });
+        writeIfItChanges([point, index](const SpriteIndices& s) { return floodFill(s, point, index); });
         return;
     }
     // The pencil: from here until the button is released is one stroke.
     const SpritePoint from = (modifiers & Qt::ShiftModifier) && lastPoint_ ? *lastPoint_ : point;
     stroking_ = true;
     segments_ = {{from, point, index}};
-    indices_ = drawLine(indices_, from, point, index);
+    const SpriteIndices drawn = drawLine(indices_, from, point, index);
+    strokeChanges_ = drawn != indices_;
+    indices_ = drawn;
     lastPoint_ = point;
     drawCanvas();
 }
@@ -295,7 +299,9 @@ void SpriteEditorWindow::drag(SpritePoint point) {
         return;
     const std::uint8_t index = segments_.back().index;
     segments_.push_back({*lastPoint_, point, index});
-    indices_ = drawLine(indices_, *lastPoint_, point, index);
+    const SpriteIndices drawn = drawLine(indices_, *lastPoint_, point, index);
+    strokeChanges_ = strokeChanges_ || drawn != indices_;
+    indices_ = drawn;
     lastPoint_ = point;
     drawCanvas();
 }
@@ -308,12 +314,23 @@ void SpriteEditorWindow::release() {
     stroking_ = false;
     const std::vector<Segment> segments = std::move(segments_);
     segments_.clear();
+    if (!strokeChanges_) {
+        showRom(); // nothing to write; what waited for the stroke's end is shown now
+        return;
+    }
     writeStroke([segments](const SpriteIndices& s) {
         SpriteIndices drawn = s;
         for (const Segment& segment : segments)
             drawn = drawLine(drawn, segment.from, segment.to, segment.index);
         return drawn;
     });
+}
+
+// A stroke that changes nothing on the sprite shown (a fill with the colour already there, a mirror of a
+// symmetric sprite) writes nothing: the ROM is not rewritten and the main window's undo copy stays.
+void SpriteEditorWindow::writeIfItChanges(const std::function<SpriteIndices(const SpriteIndices&)>& drawing) {
+    if (drawing(indices_) != indices_)
+        writeStroke(drawing);
 }
 
 void SpriteEditorWindow::writeStroke(const std::function<SpriteIndices(const SpriteIndices&)>& drawing) {
@@ -412,7 +429,7 @@ void SpriteEditorWindow::keyPressEvent(QKeyEvent* event) {
         action = [this] { stepSprite(1); };
         break;
     case Qt::Key_H:
-        action = [this] { writeStroke(mirrorHorizontally); };
+        action = [this] { writeIfItChanges(mirrorHorizontally); };
         break;
     case Qt::Key_Left:
     case Qt::Key_Right:
@@ -423,7 +440,7 @@ void SpriteEditorWindow::keyPressEvent(QKeyEvent* event) {
                                          : event->key() == Qt::Key_Up    ? ShiftDirection::Up
                                                                          : ShiftDirection::Down;
         action = [this, direction] {
-            writeStroke([direction](const SpriteIndices& s) { return shiftWrapped(s, direction); });
+            writeIfItChanges([direction](const SpriteIndices& s) { return shiftWrapped(s, direction); });
         };
         break;
     }

@@ -82,6 +82,7 @@ class SpriteEditorWindow : public QWidget {
     // Writes drawing (applied to the sprite as the ROM holds it then) as one ROM change, remembers it for
     // undo when it changed something, and shows the outcome.
     void writeStroke(const std::function<SpriteIndices(const SpriteIndices&)>& drawing);
+    void writeIfItChanges(const std::function<SpriteIndices(const SpriteIndices&)>& drawing);
     void undoStroke();
     void redoStroke();
     // Writes indices over the sprite a stroke was made on, as one ROM change: undo and redo.
@@ -109,6 +110,7 @@ class SpriteEditorWindow : public QWidget {
         std::uint8_t index;
     };
     bool stroking_ = false;
+    bool strokeChanges_ = false; // whether the stroke under way has changed a pixel
     bool showRomAfterStroke_ = false;
     std::vector<Segment> segments_;
     std::optional<SpritePoint> lastPoint_; // where a Shift+click draws its line from

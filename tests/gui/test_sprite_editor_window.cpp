@@ -265,7 +265,9 @@ TEST_F(SpriteEditorWindowTest, ShowsTheRomChangedOnDiskAndAFailedWriteChangesNot
     ASSERT_TRUE(QFile::remove(rom));
     ASSERT_TRUE(QDir().mkdir(rom));
     seam.shown.clear();
-    key(Qt::Key_H);
+    key(Qt::Key_H); // a mirror of a sprite of one colour changes nothing: nothing is written, nothing said
+    EXPECT_TRUE(seam.said().isEmpty());
+    click({0, 0});
     ASSERT_EQ(seam.errors().size(), 1);
     EXPECT_TRUE(seam.errors()[0].contains("could not be written")) << seam.errors()[0].toStdString();
     EXPECT_TRUE(QFileInfo(rom).isDir());
