@@ -151,10 +151,8 @@ int SpriteEditorWindow::zoom() const {
 }
 
 void SpriteEditorWindow::showRom() {
-    if (stroking_) {
-        showRomAfterStroke_ = true;
-        return;
-    }
+    if (stroking_)
+        return; // the stroke's end shows the ROM
     if (!editor_.isAnimating() && editor_.sprite() != sprite_) {
         sprite_ = editor_.sprite();
         lastPoint_.reset();
@@ -379,7 +377,6 @@ void SpriteEditorWindow::redoStroke() {
 
 // A write that failed changed nothing in the ROM: the canvas goes back to what the ROM holds, and says why.
 void SpriteEditorWindow::afterWrite(const Outcome& outcome) {
-    showRomAfterStroke_ = false;
     if (!outcome.isDone() && outcome.status != Outcome::Status::NothingDone)
         showError(
             QStringLiteral("The sprite could not be written into the ROM, which is unchanged.\n%1\n"

@@ -111,7 +111,6 @@ class SpriteEditorWindow : public QWidget {
     };
     bool stroking_ = false;
     bool strokeChanges_ = false; // whether the stroke under way has changed a pixel
-    bool showRomAfterStroke_ = false;
     std::vector<Segment> segments_;
     std::optional<SpritePoint> lastPoint_; // where a Shift+click draws its line from
 
