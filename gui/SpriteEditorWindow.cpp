@@ -43,6 +43,7 @@ SpriteEditorWindow::SpriteEditorWindow(CarEditor& editor, QWidget* parent)
     : QWidget(parent, Qt::Window), editor_(editor) {
     setObjectName(QStringLiteral("spriteEditor"));
     setAttribute(Qt::WA_DeleteOnClose);
+    setAttribute(Qt::WA_QuitOnClose, false); // the program ends with its main window, open editor or not
     setFocusPolicy(Qt::StrongFocus);
     buildControls();
     showRom();
