@@ -130,6 +130,14 @@ class CarEditor {
     // at the current offset, are refused with nothing written.
     Outcome writePaletteToRom(std::int64_t offset, CarBlockOverlap overlap = CarBlockOverlap::Refuse);
 
+    // Drawing (the sprite editor). The indices of sprite 0..44 (clamped) of the current car as the ROM holds
+    // them now, zeros where it cannot be read; false, indices untouched, before a ROM is chosen.
+    bool readSprite(int sprite, SpriteIndices& indices) const;
+    // One stroke: draw turns the sprite's indices, read from the ROM under the writers' lock just now, into
+    // new ones, which are encoded and written in one ROM change, as Open Image writes a sprite; the block as
+    // it was becomes the undo copy. A stroke therefore lands on what the ROM holds, never on a stale copy.
+    Outcome drawOnSprite(int sprite, const std::function<SpriteIndices(const SpriteIndices&)>& draw);
+
     // The preview: the current sprite of the current car, read from the ROM now, drawn through palette(),
     // mirrored while the animation shows the way back, enlarged four times (192 x 192). False, target
     // untouched, before a ROM is chosen; a block that cannot be read shows as colour 0.

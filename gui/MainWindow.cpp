@@ -8,6 +8,7 @@
 #include "gui/DroppedFile.h"
 #include "gui/HandlerGuard.h"
 #include "gui/PreviewWidget.h"
+#include "gui/SpriteEditorWindow.h"
 #include <QAction>
 #include <QButtonGroup>
 #include <QDropEvent>
@@ -220,6 +221,12 @@ void MainWindow::buildControls() {
     paletteFromRomAction_ = action("paletteFromRomAction", QStringLiteral("Palette from ROM offset..."));
     writePaletteAction_ = action("writePaletteAction", QStringLiteral("Write palette into ROM..."));
 
+    // The sprite editor too is reached from the preview itself, by double-click or context menu.
+    spritePreview_->setContextMenuPolicy(Qt::ActionsContextMenu);
+    editSpriteAction_ = new QAction(QStringLiteral("Edit Sprite..."), spritePreview_);
+    editSpriteAction_->setObjectName(QStringLiteral("editSpriteAction"));
+    spritePreview_->addAction(editSpriteAction_);
+
     animationTimer_ = new QTimer(this);
     animationTimer_->setObjectName(QStringLiteral("animationTimer"));
     animationTimer_->setTimerType(Qt::PreciseTimer);
@@ -261,9 +268,11 @@ void MainWindow::connectControls() {
     onClick(openPaletteButton_, &MainWindow::openPalette);
     for (const auto& [action, handler] : {std::pair{findPalettesAction_, &MainWindow::findPalettesInRom},
                                           std::pair{paletteFromRomAction_, &MainWindow::paletteFromRomOffset},
-                                          std::pair{writePaletteAction_, &MainWindow::writePaletteIntoRom}})
+                                          std::pair{writePaletteAction_, &MainWindow::writePaletteIntoRom},
+                                          std::pair{editSpriteAction_, &MainWindow::editSprite}})
         connect(action, &QAction::triggered, this,
                 [this, handler = handler] { HandlerGuard::run([this, handler] { (this->*handler)(); }); });
+    spritePreview_->doubleClicked = [this] { editSprite(); };
     connect(animationTimer_, &QTimer::timeout, this,
             [this] { HandlerGuard::run([this] { advanceAnimation(); }); });
 }
@@ -458,7 +467,7 @@ void MainWindow::stopAnimation() {
 
 void MainWindow::advanceAnimation() {
     editor_.advanceAnimation();
-    refreshPreview();
+    drawPreview();
 }
 
 void MainWindow::changeSpeed(int speed) {
@@ -617,8 +626,37 @@ std::optional<std::int64_t> MainWindow::askPaletteOffset(const QString& caption,
 }
 
 void MainWindow::refreshPreview() {
+    drawPreview();
+    if (spriteEditor_)
+        spriteEditor_->showRom();
+}
+
+void MainWindow::drawPreview() {
     if (editor_.renderPreview(spritePreview_->image()))
         spritePreview_->update();
+}
+
+void MainWindow::editSprite() {
+    if (!editor_.hasRom()) {
+        showMessage(
+            QStringLiteral("Choose a ROM with Browse first: the sprite editor draws into its sprites."));
+        return;
+    }
+    if (editor_.isAnimating()) {
+        showMessage(
+            QStringLiteral("Stop the animation first (Animation: off): the sprite editor opens on one "
+                           "sprite."));
+        return;
+    }
+    if (!spriteEditor_) {
+        spriteEditor_ = new SpriteEditorWindow(editor_, this);
+        // Its PgUp / PgDn move the slider, whose handler moves the preview and the editor alike.
+        spriteEditor_->moveToSprite = [this](int sprite) { spriteSlider_->setValue(sprite); };
+        spriteEditor_->romWritten = [this] { refreshPreview(); };
+    }
+    spriteEditor_->show();
+    spriteEditor_->raise();
+    spriteEditor_->activateWindow();
 }
 
 void MainWindow::showSpriteNumber() {

@@ -1,5 +1,6 @@
 #pragma once
 #include "gui/ModalSeam.h"
+#include <QPointer>
 #include <QWidget>
 #include <cstdint>
 #include <memory>
@@ -19,6 +20,7 @@ class CarEditor;
 class FileChangeWatcher;
 struct Outcome;
 class PreviewWidget;
+class SpriteEditorWindow;
 
 // The program's one window: a fixed 440 x 344 arrangement of plain Qt widgets over a CarEditor. Each control
 // reaches one handler, and each handler asks through the modal seam, calls the editor and shows the outcome.
@@ -74,6 +76,9 @@ class MainWindow : public QWidget {
     void findPalettesInRom();
     void paletteFromRomOffset();
     void writePaletteIntoRom();
+    // The preview's double-click and its context menu: the sprite editor on the current car and sprite, a
+    // window of its own (one at a time); refused while the animation runs or before a ROM is chosen.
+    void editSprite();
     // Asks for a palette's offset as Change Offset asks for the first car's; nothing when cancelled or not a
     // number (which is said).
     std::optional<std::int64_t> askPaletteOffset(const QString& caption, const QString& prompt);
@@ -92,8 +97,11 @@ class MainWindow : public QWidget {
     // What the animation locks while it runs: the sprite slider and the buttons that read or write sprites
     // or blocks; the speed slider works only then. Runs the timer too.
     void updateLockedControls();
-    // Draws the current sprite of the ROM into the preview, once; nothing before a ROM is chosen.
+    // Draws the current sprite of the ROM into the preview, once; nothing before a ROM is chosen. The sprite
+    // editor, when open, shows the ROM anew too.
     void refreshPreview();
+    // Only the preview: what each animation tick draws.
+    void drawPreview();
     // From now on the preview is drawn anew whenever another program rewrites, replaces or removes the ROM.
     void followRomOnDisk();
     void showSpriteNumber();
@@ -131,6 +139,8 @@ class MainWindow : public QWidget {
     QAction* paletteFromRomAction_ = nullptr;
     QAction* writePaletteAction_ = nullptr;
     QString paletteOffsetText_; // the palette offset last typed
+    QAction* editSpriteAction_ = nullptr;
+    QPointer<SpriteEditorWindow> spriteEditor_; // while open
 
     // The dialogs, each proposing the name last chosen in it (the block dialogs: the current car's name).
     FileDialogRequest romDialog_;

@@ -1,5 +1,6 @@
 #include "gui/PreviewWidget.h"
 #include "gui/HandlerGuard.h"
+#include <QMouseEvent>
 #include <QPainter>
 
 namespace vortigan {
@@ -15,6 +16,14 @@ void PreviewWidget::paintEvent(QPaintEvent*) {
         if (!image_.isNull())
             painter.drawImage(0, 0, image_);
     });
+}
+
+void PreviewWidget::mouseDoubleClickEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton || !doubleClicked) {
+        QWidget::mouseDoubleClickEvent(event);
+        return;
+    }
+    HandlerGuard::run(doubleClicked);
 }
 
 } // namespace vortigan

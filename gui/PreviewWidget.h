@@ -1,6 +1,7 @@
 #pragma once
 #include <QImage>
 #include <QWidget>
+#include <functional>
 
 namespace vortigan {
 
@@ -16,8 +17,12 @@ class PreviewWidget : public QWidget {
     QImage& image() { return image_; }
     const QImage& image() const { return image_; }
 
+    // A double-click with the left button on the picture.
+    std::function<void()> doubleClicked;
+
   protected:
     void paintEvent(QPaintEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
 
   private:
     QImage image_;

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Remakes the README's screenshots of the window: draws a demo car (45 rotations, in the "import colors"
 # palette) into a synthetic ROM with the command line, starts the window on a virtual X display, chooses the
-# palette and takes docs/window.png, then turns the animation on and takes docs/animating.png.
+# palette and takes docs/window.png, then turns the animation on and takes docs/animating.png; then turns it
+# off, opens the sprite editor on the preview with the onion skin and takes docs/sprite-editor.png.
 # Needs: xvfb, imagemagick, xdotool, python3-pil, and the programs built by scripts/run.sh.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/../.." && pwd)
@@ -54,4 +55,16 @@ import -window "$id" "$here/docs/window.png"
 xdotool mousemove --window "$id" 163 286 click 1 # Animation: on
 sleep 0.7
 import -window "$id" "$here/docs/animating.png"
-echo "screenshots: docs/window.png and docs/animating.png"
+xdotool mousemove --window "$id" 128 286 click 1 # Animation: off
+sleep 0.5
+xdotool mousemove --window "$id" 211 138 click --repeat 2 --delay 80 1 # double-click on the preview
+editor=""
+while [[ -z $editor ]]; do
+    sleep 0.2
+    editor=$(xdotool search --name "^Edit Sprite - " | head -n 1 || true)
+done
+sleep 1
+xdotool key --window "$editor" o # onion skin
+sleep 0.5
+import -window "$editor" "$here/docs/sprite-editor.png"
+echo "screenshots: docs/window.png, docs/animating.png and docs/sprite-editor.png"
