@@ -8,6 +8,7 @@
 #include "core/WholeFile.h"
 #include "editor/CarEditor.h"
 #include "editor/CarSlots.h"
+#include "editor/RomFileCheck.h"
 #include <QDir>
 #include <QFileInfo>
 #include <memory>
@@ -152,12 +153,6 @@ QString hexWord(quint16 value) {
     return QStringLiteral("0x") + QStringLiteral("%1").arg(value, 4, 16, QLatin1Char('0')).toUpper();
 }
 
-// A cartridge image starts its header at 0x100 with the console's name: "SEGA MEGA DRIVE", "SEGA GENESIS",
-// or the same one place further on.
-bool looksLikeMegaDriveRom(const QByteArray& bytes) {
-    return bytes.mid(0x100, 16).contains("SEGA");
-}
-
 int info(CommandContext& context) {
     int status = exitSuccess;
     const auto editor = editorForCommand(context, status);
@@ -175,10 +170,8 @@ int info(CommandContext& context) {
         stored = RomChecksum::stored(*bytes, &error);
         computed = RomChecksum::compute(*bytes, &error);
     }
-    if (bytes && !looksLikeMegaDriveRom(*bytes))
-        context.message(QStringLiteral("warning: %1 does not look like a Mega Drive ROM (no \"SEGA\" in its "
-                                       "header at 0x100); the commands still work on it")
-                            .arg(rom));
+    if (const RomFileCheck check = checkRomFile(rom); check.verdict == RomFileCheck::Verdict::NotMegaDrive)
+        context.message(QStringLiteral("warning: %1; the commands still work on it").arg(check.problem));
     if (stored && computed)
         context.out << "checksum: header " << hexWord(*stored) << ", computed " << hexWord(*computed)
                     << (*stored == *computed ? " (they match)" : " (they differ)") << '\n';
