@@ -5,6 +5,7 @@
 #include "editor/CarEditor.h"
 #include "editor/CarSlots.h"
 #include "editor/FileChangeWatcher.h"
+#include "editor/RomFileCheck.h"
 #include "gui/DroppedFile.h"
 #include "gui/HandlerGuard.h"
 #include "gui/PreviewWidget.h"
@@ -38,6 +39,7 @@ constexpr std::chrono::milliseconds romSettleTime{20};
 
 const QString doneMessage = QStringLiteral("Done!");
 const QString errorMessage = QStringLiteral("Error!");
+const QString chooseRomFirst = QStringLiteral("Choose a ROM first (Browse)");
 
 QFont windowFont() {
     // Where Tahoma is missing, a sans-serif face of about its width stands in, the captions having been
@@ -298,6 +300,7 @@ void MainWindow::openRomFile(const QString& path) {
         return;
     }
     romPathEdit_->setText(editor_.romPath());
+    updateLockedControls();
     followRomOnDisk();
     refreshPreview();
 }
@@ -317,8 +320,17 @@ void MainWindow::followRomOnDisk() {
     romWatcher_->watch(paths);
 }
 
-void MainWindow::openRomFromCommandLine(const QString& path) {
-    HandlerGuard::run([this, path] { openRomFile(path); });
+QString MainWindow::openRomFromCommandLine(const QString& path, RomProblems problems) {
+    const RomFileCheck check = checkRomFile(path);
+    if (problems == RomProblems::ShowThem && !check.problem.isEmpty()) {
+        const QString shown =
+            check.problem + (check.canOpen() ? QStringLiteral(";\nit is open all the same.")
+                                             : QStringLiteral(".\nChoose a ROM with Browse."));
+        HandlerGuard::run([&shown] { showMessage(shown); });
+    }
+    if (check.canOpen())
+        HandlerGuard::run([this, path] { openRomFile(path); });
+    return check.problem;
 }
 
 void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
@@ -365,8 +377,10 @@ void MainWindow::openDroppedFile(const QString& path, bool onPreview) {
         openRomFile(path);
         return;
     }
-    if (!editor_.hasRom())
-        return; // as the picture buttons without a ROM
+    if (!editor_.hasRom()) {
+        showMessage(chooseRomFirst); // the picture buttons are disabled until then
+        return;
+    }
     openPictureDialog_.proposedName = path;
     if (*size == QSize(sheetWidth, sheetHeight))
         reportPictureWritten(editor_.openSpriteSheet(path));
@@ -469,9 +483,15 @@ void MainWindow::updateLockedControls() {
         animationTimer_->stop();
     spriteSlider_->setEnabled(!running);
     speedSlider_->setEnabled(running);
+    const bool hasRom = editor_.hasRom();
+    undoButton_->setEnabled(!running);
     for (QPushButton* button : {saveSpriteButton_, saveSheetButton_, exportButton_, importButton_,
-                                undoButton_, openSpriteButton_, openSheetButton_})
-        button->setEnabled(!running);
+                                openSpriteButton_, openSheetButton_}) {
+        button->setEnabled(!running && hasRom);
+        button->setToolTip(hasRom ? QString() : chooseRomFirst);
+    }
+    for (QAction* action : {findPalettesAction_, paletteFromRomAction_, writePaletteAction_})
+        action->setEnabled(hasRom);
 }
 
 void MainWindow::saveSprite() {
