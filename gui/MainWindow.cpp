@@ -17,6 +17,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
@@ -206,8 +207,17 @@ void MainWindow::buildControls() {
         button(this, "openPaletteButton", QStringLiteral("Open Palette"), {316, 288, 75, 17});
 
     // The palettes in the ROM are reached from the palette box's context menu, so the layout stays as it is.
+    // The menu is a window of its own, which takes no font from this one: it is given the window's.
     auto* paletteBox = findChild<QGroupBox*>(QStringLiteral("paletteBox"));
-    paletteBox->setContextMenuPolicy(Qt::ActionsContextMenu);
+    paletteBox->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(paletteBox, &QWidget::customContextMenuRequested, this, [this, paletteBox](const QPoint& at) {
+        auto* menu = new QMenu(this);
+        menu->setObjectName(QStringLiteral("paletteMenu"));
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        menu->setFont(font());
+        menu->addActions(paletteBox->actions());
+        menu->popup(paletteBox->mapToGlobal(at));
+    });
     auto action = [paletteBox](const char* name, const QString& text) {
         auto* action = new QAction(text, paletteBox);
         action->setObjectName(QLatin1String(name));
@@ -590,7 +600,9 @@ void MainWindow::findPalettesInRom() {
         rows.push_back({hexOffset(palette.offset), palette.palette()});
     const std::optional<int> chosen = choosePaletteRow(
         QStringLiteral("Find palettes in the ROM"),
-        QStringLiteral("%1 palettes found outside the car blocks. Show the cars in:").arg(found.size()),
+        (found.size() == 1 ? QStringLiteral("1 palette found outside the car blocks. Show the cars in:")
+                           : QStringLiteral("%1 palettes found outside the car blocks. Show the cars in:")
+                                 .arg(found.size())),
         rows);
     if (chosen && *chosen >= 0 && *chosen < int(found.size()))
         showCustomPalette(editor_.openPaletteFromRom(found[std::size_t(*chosen)].offset));
