@@ -332,14 +332,15 @@ void MainWindow::followRomOnDisk() {
 
 QString MainWindow::openRomFromCommandLine(const QString& path, RomProblems problems) {
     const RomFileCheck check = checkRomFile(path);
+    if (check.canOpen())
+        HandlerGuard::run([this, path] { openRomFile(path); });
+    // Said over the window as it now stands: with the file open when it could be.
     if (problems == RomProblems::ShowThem && !check.problem.isEmpty()) {
         const QString shown =
             check.problem + (check.canOpen() ? QStringLiteral(";\nit is open all the same.")
                                              : QStringLiteral(".\nChoose a ROM with Browse."));
         HandlerGuard::run([&shown] { showMessage(shown); });
     }
-    if (check.canOpen())
-        HandlerGuard::run([this, path] { openRomFile(path); });
     return check.problem;
 }
 
