@@ -1,3 +1,4 @@
+#include "DisplayPresence.h"
 #include "ParentConsole.h"
 #include "core/WholeFile.h"
 #include "editor/CarEditor.h"
@@ -41,6 +42,20 @@ int main(int argc, char* argv[]) {
         vortigan::parseWindowArguments(argumentList(argc, argv), vortigan::QtOptions::StillPresent);
     if (early.action != Action::OpenWindow)
         return answer(early);
+    // Without a display QApplication cannot be made: the command line is read without it, so that a usage
+    // error is still one, and then what is missing is said.
+    bool platformChosen = false;
+    const QStringList withoutQt = vortigan::withoutQtOptions(argumentList(argc, argv), &platformChosen);
+    const QString noDisplay = missingDisplay(platformChosen);
+    if (!noDisplay.isEmpty()) {
+        const vortigan::WindowArguments own =
+            vortigan::parseWindowArguments(withoutQt, vortigan::QtOptions::Removed);
+        if (own.action != Action::OpenWindow)
+            return answer(own);
+        writeToParentConsole();
+        std::fputs(vortigan::noDisplayMessage(noDisplay).toLocal8Bit().constData(), stderr);
+        return EXIT_FAILURE;
+    }
 
     // Asked before QApplication takes its own options out of argv.
     const bool styleRequested = vortigan::widgetStyleRequested(argc, argv);
@@ -61,20 +76,27 @@ int main(int argc, char* argv[]) {
         vortigan::CarEditor editor;
         vortigan::MainWindow window(editor);
         window.show();
+        QString romProblem; // what is wrong with the ROM named on the command line
         if (!arguments.romPath.isEmpty()) {
-            // Once the window is up, so that a message about the file appears over it.
-            QTimer::singleShot(0, &window,
-                               [&window, path = arguments.romPath] { window.openRomFromCommandLine(path); });
+            // Once the window is up, so that a message about the file appears over it. --check waits for
+            // no answer: the problem is reported with the rest.
+            const auto problems = arguments.quitOnceShown ? vortigan::MainWindow::RomProblems::ReturnThem
+                                                          : vortigan::MainWindow::RomProblems::ShowThem;
+            QTimer::singleShot(0, &window, [&window, &romProblem, problems, path = arguments.romPath] {
+                romProblem = window.openRomFromCommandLine(path, problems);
+            });
         }
         if (arguments.quitOnceShown) {
             // After the ROM above, when there is one: the window is drawn with it, reported and closed.
-            QTimer::singleShot(0, &window, [&window] {
+            QTimer::singleShot(0, &window, [&window, &romProblem] {
                 const QImage drawn = window.grab().toImage();
                 writeToParentConsole();
                 std::printf("vortigan-cars: the window opened and drew itself (%d x %d)\n", drawn.width(),
                             drawn.height());
                 std::fflush(stdout);
-                QApplication::exit(drawn.isNull() ? EXIT_FAILURE : EXIT_SUCCESS);
+                if (!romProblem.isEmpty())
+                    std::fprintf(stderr, "vortigan-cars: %s\n", romProblem.toLocal8Bit().constData());
+                QApplication::exit(drawn.isNull() || !romProblem.isEmpty() ? EXIT_FAILURE : EXIT_SUCCESS);
             });
         }
         return QApplication::exec();

@@ -8,11 +8,35 @@
 #include "core/WholeFile.h"
 #include "editor/CarEditor.h"
 #include "editor/CarSlots.h"
+#include "editor/RomFileCheck.h"
 #include <QDir>
 #include <QFileInfo>
 #include <memory>
 
 namespace vortigan::cli {
+
+namespace {
+
+// After colours that matched nothing: which palette they were matched against, and how to name the one the
+// picture was saved through (a sheet exported with --palette blue comes back in red without it).
+void sayPaletteUsed(const CommandContext& context) {
+    QString palette;
+    if (context.paletteRomOffset)
+        palette = QStringLiteral("the palette at 0x%1 of the ROM")
+                      .arg(QString::number(*context.paletteRomOffset, 16).toUpper());
+    else if (!context.paletteFile.isEmpty())
+        palette = QStringLiteral("the palette of %1").arg(context.paletteFile);
+    else
+        palette = QStringLiteral("the %1 palette%2")
+                      .arg(paletteOptionName(context.palette.value_or(PalettePreset::Red)),
+                           context.palette ? QString() : QStringLiteral(" (the default)"));
+    context.message(QStringLiteral("the colours were matched against %1; if the picture was saved through "
+                                   "another, name that one: --palette NAME, --palette-file FILE or "
+                                   "--palette-rom OFFSET")
+                        .arg(palette));
+}
+
+} // namespace
 
 // Reports an operation's outcome; returns the exit status it stands for.
 int reportOutcome(const CommandContext& context, const Outcome& outcome, const QString& what) {
@@ -20,9 +44,11 @@ int reportOutcome(const CommandContext& context, const Outcome& outcome, const Q
     case Outcome::Status::Done:
         if (!outcome.warning.isEmpty())
             context.message(QStringLiteral("%1: warning: %2").arg(what, outcome.warning));
-        if (outcome.unmatchedPixels > 0)
+        if (outcome.unmatchedPixels > 0) {
             context.message(
                 QStringLiteral("%1: %2; they became colour 0").arg(what, describeUnmatchedColours(outcome)));
+            sayPaletteUsed(context);
+        }
         return exitSuccess;
     case Outcome::Status::NothingDone:
         context.message(QStringLiteral("%1: nothing to do").arg(what));
@@ -32,6 +58,8 @@ int reportOutcome(const CommandContext& context, const Outcome& outcome, const Q
         return exitFailure;
     case Outcome::Status::Refused:
         context.message(outcome.reason);
+        if (outcome.unmatchedPixels > 0)
+            sayPaletteUsed(context);
         return exitFailure;
     case Outcome::Status::WrongSize:
         context.message(QStringLiteral("%1: wrong image size %2x%3 (should be %4x%5 pixels)")
@@ -142,6 +170,8 @@ int info(CommandContext& context) {
         stored = RomChecksum::stored(*bytes, &error);
         computed = RomChecksum::compute(*bytes, &error);
     }
+    if (const RomFileCheck check = checkRomFile(rom); check.verdict == RomFileCheck::Verdict::NotMegaDrive)
+        context.message(QStringLiteral("warning: %1; the commands still work on it").arg(check.problem));
     if (stored && computed)
         context.out << "checksum: header " << hexWord(*stored) << ", computed " << hexWord(*computed)
                     << (*stored == *computed ? " (they match)" : " (they differ)") << '\n';
@@ -163,11 +193,47 @@ int info(CommandContext& context) {
     return exitSuccess;
 }
 
+QString positionText(std::int64_t position) {
+    return QStringLiteral("%1 (0x%2)").arg(position).arg(QString::number(position, 16).toUpper());
+}
+
+// The arguments command takes ("ROM CAR IN").
+QLatin1String argumentsUsageOf(const char* command) {
+    int count = 0;
+    const Command* commands = carCommands(count);
+    for (int i = 0; i < count; ++i)
+        if (qstrcmp(commands[i].name, command) == 0)
+            return QLatin1String(commands[i].argumentsUsage);
+    return QLatin1String();
+}
+
+// Whether the ROM holds no byte of car's block (0..9), so that writing it would only lengthen the file
+// (after a message saying so). Such a "ROM" is most often the block file or picture given in the ROM's place:
+// writing into it would turn a 51840-byte block file into a file of most of a megabyte.
+bool romTooSmallForBlock(const CommandContext& context, int car, const char* command) {
+    const QString rom = context.arguments.value(0);
+    const qint64 size = QFileInfo(rom).size();
+    const std::int64_t position = carBlockOffset(context.firstCarOffset, car);
+    if (position < size)
+        return false;
+    context.message(
+        QStringLiteral("%1 (%2 bytes) is too small to be the ROM: car %3's block lies at position "
+                       "%4; nothing was written. The ROM comes first: %5 %6 (were the "
+                       "arguments swapped?)")
+            .arg(rom)
+            .arg(size)
+            .arg(car + 1)
+            .arg(positionText(position), QLatin1String(command), argumentsUsageOf(command)));
+    return true;
+}
+
 // The commands on one car's block, sprite or sheet: ROM CAR [SPRITE] FILE. The car and the sprite are checked
 // first (a usage error), then the ROM is opened and operation runs on FILE; what names it in messages (the
-// file itself when null).
+// file itself when null). An operation that writes into the ROM (writingCommand: the command's name) is
+// refused when the ROM is too small to hold the block.
 using CarOperation = Outcome (*)(CarEditor& editor, const QString& file, const CommandContext& context);
-int runOnCar(CommandContext& context, bool withSprite, CarOperation operation, const char* what) {
+int runOnCar(CommandContext& context, bool withSprite, CarOperation operation, const char* what,
+             const char* writingCommand = nullptr) {
     const std::optional<int> car = carFromArgument(context, 1);
     const std::optional<int> sprite = withSprite ? spriteFromArgument(context, 2) : std::optional<int>(0);
     if (!car || !sprite)
@@ -178,6 +244,8 @@ int runOnCar(CommandContext& context, bool withSprite, CarOperation operation, c
         return status;
     editor->chooseCar(*car);
     editor->chooseSprite(*sprite);
+    if (writingCommand && romTooSmallForBlock(context, *car, writingCommand))
+        return exitFailure;
     const QString file = context.arguments.value(withSprite ? 3 : 2);
     return reportOutcome(context, operation(*editor, file, context), what ? QString::fromLatin1(what) : file);
 }
@@ -199,7 +267,7 @@ int importBlock(CommandContext& context) {
         [](CarEditor& editor, const QString& file, const CommandContext&) {
             return editor.importBlock(file);
         },
-        "import-block");
+        "import-block", "import-block");
 }
 
 int exportSprite(CommandContext& context) {
@@ -228,7 +296,7 @@ int importSprite(CommandContext& context) {
         [](CarEditor& editor, const QString& file, const CommandContext& context) {
             return editor.openSprite(file, unmatchedColoursPolicy(context));
         },
-        nullptr);
+        nullptr, "import-sprite");
 }
 
 int importSheet(CommandContext& context) {
@@ -237,7 +305,7 @@ int importSheet(CommandContext& context) {
         [](CarEditor& editor, const QString& file, const CommandContext& context) {
             return editor.openSpriteSheet(file, unmatchedColoursPolicy(context));
         },
-        nullptr);
+        nullptr, "import-sheet");
 }
 
 int exportAll(CommandContext& context) {
@@ -312,6 +380,15 @@ int importAll(CommandContext& context) {
         }
         sheets.push_back({car, found.first()});
     }
+    for (const CarEditor::CarSheet& sheet : sheets)
+        if (romTooSmallForBlock(context, sheet.car, "import-all"))
+            return exitFailure;
+    if (sheets.empty()) {
+        context.message(QStringLiteral("import-all: no sheet found in %1 (export-all names them %2.png to "
+                                       "%3.png, or .bmp); nothing was written")
+                            .arg(folder.path(), carSlotBaseName(0), carSlotBaseName(carSlotCount - 1)));
+        return exitFailure;
+    }
     std::vector<Outcome> outcomes;
     const Outcome written = editor->openSpriteSheets(sheets, unmatchedColoursPolicy(context), &outcomes);
     if (!written.isDone()) {
@@ -346,25 +423,22 @@ const Command commands[] = {
      "export-block game.bin kestrane kestrane.bin", true, false, false, false, exportBlock},
     {"import-block", "ROM CAR IN", 3, "", "writes a file's first 51840 bytes over a car's block in the ROM",
      "import-block game.bin 1 kestrane.bin", true, false, false, false, importBlock},
-    {"export-sprite", "ROM CAR SPRITE OUT", 4, "[--palette NAME | --palette-file FILE]",
+    {"export-sprite", "ROM CAR SPRITE OUT", 4, "",
      "saves one sprite as a 48 x 48 picture (.png indexed, otherwise .bmp)",
      "export-sprite game.bin vollux 13 vollux-13.png", true, true, false, false, exportSprite},
-    {"export-sheet", "ROM CAR OUT", 3, "[--palette NAME | --palette-file FILE]",
-     "saves a car's 45 sprites as one 432 x 240 sheet", "export-sheet game.bin 2 vollux.png --palette blue",
-     true, true, false, false, exportSheet},
-    {"import-sprite", "ROM CAR SPRITE IN", 4, "[--palette NAME | --palette-file FILE] [--strict]",
-     "writes a 48 x 48 picture into one sprite", "import-sprite game.bin vollux 13 vollux-13.png", true, true,
-     true, false, importSprite},
-    {"import-sheet", "ROM CAR IN", 3, "[--palette NAME | --palette-file FILE] [--strict]",
-     "writes a 432 x 240 sheet into a car's 45 sprites", "import-sheet game.bin vollux vollux.png --strict",
-     true, true, true, false, importSheet},
-    {"export-all", "ROM DIR", 2, "[--palette NAME | --palette-file FILE] [--format png|bmp]",
+    {"export-sheet", "ROM CAR OUT", 3, "", "saves a car's 45 sprites as one 432 x 240 sheet",
+     "export-sheet game.bin 2 vollux.png --palette blue", true, true, false, false, exportSheet},
+    {"import-sprite", "ROM CAR SPRITE IN", 4, "[--strict]", "writes a 48 x 48 picture into one sprite",
+     "import-sprite game.bin vollux 13 vollux-13.png", true, true, true, false, importSprite},
+    {"import-sheet", "ROM CAR IN", 3, "[--strict]", "writes a 432 x 240 sheet into a car's 45 sprites",
+     "import-sheet game.bin vollux vollux.png --palette blue --strict", true, true, true, false, importSheet},
+    {"export-all", "ROM DIR", 2, "[--format png|bmp]",
      "saves every car's sheet and raw block as DIR/NN-name.png and DIR/NN-name.bin",
      "export-all game.bin sheets", true, true, false, true, exportAll},
-    {"import-all", "ROM DIR", 2, "[--palette NAME | --palette-file FILE] [--strict]",
+    {"import-all", "ROM DIR", 2, "[--strict]",
      "writes back every sheet DIR/NN-name.png or .bmp that it finds", "import-all game.bin sheets --strict",
      true, true, true, false, importAll},
-    {"export-palette", "OUT", 1, "[--palette NAME | --palette-file FILE]",
+    {"export-palette", "OUT", 1, "",
      "saves a palette as a picture (.png, .bmp) or a palette file (.gpl, .pal, .act, .bin)",
      "export-palette red.gpl --palette red", false, true, false, false, exportPalette},
 };

@@ -35,12 +35,18 @@ struct CommandContext {
     void message(const QString& text) const;
 };
 
+// How an offset is written, in help and in the message for one that is not a number.
+constexpr const char* offsetForms = "decimal, or hexadecimal after $, x or 0x";
+
+// The name --palette gives preset ("red").
+QString paletteOptionName(PalettePreset preset);
+
 // One command of the command line.
 struct Command {
     const char* name;
     const char* argumentsUsage; // e.g. "ROM CAR OUT"
     int argumentCount;
-    const char* optionsUsage; // e.g. "[--palette NAME | --palette-file FILE]"
+    const char* optionsUsage; // the options after the palette's (which usesPalette adds), e.g. "[--strict]"
     const char* summary;
     const char* example;
     bool usesOffset;

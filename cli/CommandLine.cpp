@@ -53,6 +53,13 @@ QString usageLine(const Command& command) {
     if (command.usesOffset)
         line += QStringLiteral("[--offset N] ");
     line += QStringLiteral("%1 %2").arg(QLatin1String(command.name), QLatin1String(command.argumentsUsage));
+    // --palette-rom reads the command's own ROM: a command without one does not take it.
+    if (command.usesPalette)
+        line +=
+            QLatin1String(command.argumentsUsage).startsWith(QLatin1String("ROM "))
+                ? QStringLiteral(" [--palette NAME | --palette-file FILE [--palette-line N] | --palette-rom "
+                                 "OFFSET]")
+                : QStringLiteral(" [--palette NAME | --palette-file FILE [--palette-line N]]");
     if (*command.optionsUsage)
         line += QLatin1Char(' ') + QLatin1String(command.optionsUsage);
     return line;
@@ -70,8 +77,7 @@ QString programHelp() {
                     .arg(QLatin1String(command->summary));
     text += QStringLiteral(
                 "\nOptions:\n"
-                "  --offset N           the first car's block position: decimal, or hexadecimal after $, x "
-                "or 0x\n"
+                "  --offset N           the first car's block position: %4\n"
                 "                       (default 783616 = 0xBF500)\n"
                 "  --palette NAME       black, blue, red, green, yellow or import (default red)\n"
                 "  --palette-file FILE  a palette picture, or a .gpl, .pal, .act or .bin palette file\n"
@@ -85,7 +91,8 @@ QString programHelp() {
                 "sprites 1-45.\n"
                 "Exit status: 0 success, 1 the operation failed (nothing written), 2 usage error.\n"
                 "Example:\n  %1 export-all game.bin sheets\n")
-                .arg(QLatin1String(programName), carSlotNameList(), paletteOptionsHelp());
+                .arg(QLatin1String(programName), carSlotNameList(), paletteOptionsHelp(),
+                     QLatin1String(offsetForms));
     return text;
 }
 
@@ -125,6 +132,13 @@ int usageError(QTextStream& err, const QString& text, const Command* command = n
 }
 
 } // namespace
+
+QString paletteOptionName(PalettePreset preset) {
+    for (const PaletteName& known : paletteNames)
+        if (known.preset == preset)
+            return QLatin1String(known.name);
+    return QStringLiteral("custom");
+}
 
 void CommandContext::message(const QString& text) const {
     err << programName << ": " << text << '\n';
@@ -219,7 +233,8 @@ int runCommandLine(const QStringList& arguments, QTextStream& out, QTextStream& 
         QString error;
         const std::optional<std::int32_t> offset = parseOffset(parser.value(offsetOption), &error);
         if (!offset)
-            return usageError(err, QStringLiteral("--offset: %1").arg(error), command);
+            return usageError(err, QStringLiteral("--offset: %1 (%2)").arg(error, QLatin1String(offsetForms)),
+                              command);
         context.firstCarOffset = *offset < 0 ? 0 : *offset;
     }
     if (parser.isSet(paletteOption) && parser.isSet(paletteFileOption))

@@ -50,7 +50,7 @@ int writePalette(CommandContext& context) {
     QString error;
     const std::optional<std::int32_t> offset = parseOffset(context.arguments.value(1), &error);
     if (!offset) {
-        context.message(error);
+        context.message(QStringLiteral("OFFSET: %1 (%2)").arg(error, QLatin1String(offsetForms)));
         return exitUsage;
     }
     int status = exitSuccess;
@@ -75,7 +75,7 @@ int writePalette(CommandContext& context) {
 }
 
 const Command commands[] = {
-    {"find-palettes", "ROM", 1, "[--min-colours N] [--swatches OUT.png]",
+    {"find-palettes", "ROM", 1, "[--min-colours N] [--swatches OUT]",
      "lists the palettes the ROM holds outside the car blocks: offset and 16 colours a line",
      "find-palettes game.bin --swatches palettes.png", true, false, false, false, findPalettes,
      takesMinColours | takesSwatches},

@@ -2,6 +2,7 @@
 #include "core/OffsetParser.h"
 #include "core/PaletteFileFormats.h"
 #include "core/PaletteFinder.h"
+#include "core/PictureWriting.h"
 
 namespace vortigan::cli {
 
@@ -43,7 +44,7 @@ QString takePaletteOptions(const QCommandLineParser& parser, const Command& comm
         QString error;
         const std::optional<std::int32_t> offset = parseOffset(parser.value(paletteRom), &error);
         if (!offset)
-            return error;
+            return QStringLiteral("--palette-rom: %1 (%2)").arg(error, QLatin1String(offsetForms));
         context.paletteRomOffset = *offset;
     }
     if (parser.isSet(paletteLine)) {
@@ -74,6 +75,9 @@ QString takePaletteOptions(const QCommandLineParser& parser, const Command& comm
         context.swatches = parser.value(swatches);
         if (context.swatches.isEmpty())
             return QStringLiteral("--swatches needs a file name");
+        if (!pictureFormatForFileName(context.swatches))
+            return QStringLiteral("--swatches %1: pictures are written as PNG (.png) or BMP (.bmp) only")
+                .arg(context.swatches);
     }
     if (parser.isSet(force)) {
         if (!(command.ownOptions & takesForce))
@@ -85,10 +89,12 @@ QString takePaletteOptions(const QCommandLineParser& parser, const Command& comm
 
 QString paletteOptionsHelp() {
     return QStringLiteral(
-        "  --palette-rom OFFSET the 16 colour words at OFFSET of the ROM as the palette\n"
+        "  --palette-rom OFFSET\n"
+        "                       the 16 colour words at OFFSET of the ROM as the palette\n"
         "  --palette-line N     line 1-4 of a .bin palette file of up to 64 words (a colour-memory dump)\n"
         "  --min-colours N      find-palettes: skip palettes of fewer distinct colours (default 4)\n"
-        "  --swatches OUT       find-palettes: also draw the palettes found, a row of 16 squares each\n"
+        "  --swatches OUT       find-palettes: also draw the palettes found as OUT (.png or .bmp), a row\n"
+        "                       of 16 squares each\n"
         "  --force              write-palette: write over a car block too\n");
 }
 

@@ -179,7 +179,7 @@ int watch(CommandContext& context) {
 }
 
 const Command commands[] = {
-    {"watch", "ROM DIR", 2, "[--palette NAME | --palette-file FILE] [--strict] [--exec CMD]",
+    {"watch", "ROM DIR", 2, "[--strict] [--exec CMD]",
      "imports each sheet DIR/NN-name.png or .bmp whenever it is saved, until Ctrl-C",
      "watch game.bin sheets --exec 'make patch'", true, true, true, false, watch, 0, true},
 };

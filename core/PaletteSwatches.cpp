@@ -32,11 +32,14 @@ bool writePaletteSwatches(const std::vector<Palette>& palettes, const QString& f
             *error = QStringLiteral("Cannot create file \"%1\". %2").arg(fileName, reason);
         return false;
     };
+    const std::optional<PictureFormat> format = pictureFormatForFileName(fileName);
+    if (!format)
+        return cannotCreate(QStringLiteral("Pictures are written as PNG (.png) or BMP (.bmp) only."));
     const QImage picture = paletteSwatches(palettes);
     if (picture.isNull())
         return cannotCreate(palettes.empty() ? QStringLiteral("There are no palettes to draw.")
                                              : QStringLiteral("Not enough memory for the picture."));
-    if (pictureFormatForFileName(fileName) == PictureFormat::Bmp)
+    if (*format == PictureFormat::Bmp)
         return writeBmp(picture, fileName, error);
     // Encoded in memory first, so that the file is written in one piece.
     QByteArray encoded;

@@ -9,6 +9,7 @@
 #include "core/SpriteSheet.h"
 #include "core/WholeFile.h"
 #include "editor/CarSlots.h"
+#include <QFileInfo>
 #include <algorithm>
 #include <memory>
 
@@ -369,12 +370,24 @@ Outcome CarEditor::openSpriteSheets(const std::vector<CarSheet>& sheets, Unmatch
     return withUnconfirmedSync(done, unconfirmed);
 }
 
+namespace {
+
+// The one wording of what a palette may be saved as.
+const QString paletteOutputNames = QStringLiteral(
+    "A palette is written as a palette file (.gpl, .pal, .act, .bin) or a picture (.png, .bmp) "
+    "only.");
+
+} // namespace
+
 Outcome CarEditor::savePalette(const QString& path, std::optional<PaletteFileFormat> chosenFormat) {
     if (const std::optional<Outcome> refusal = refuseOutputOverRom(path))
         return *refusal;
     QString error;
     UnconfirmedSyncWarning unconfirmed;
     const PaletteFileFormat format = chosenFormat.value_or(paletteFileFormatFor(path));
+    if (format == PaletteFileFormat::Picture && !pictureFormatForFileName(path))
+        return Outcome::refused(
+            QStringLiteral("Cannot create file \"%1\". %2").arg(path, paletteOutputNames));
     if (format == PaletteFileFormat::Picture) {
         if (!writeIndexedPicture(paletteStrip(), palette(), path, &error))
             return Outcome::refused(error);
@@ -399,8 +412,13 @@ Outcome CarEditor::openPalette(const QString& path, int line) {
     if (format == PaletteFileFormat::Picture) {
         // Only the rows that hold the first 16 pixels are decoded: a huge picture costs no more than a strip.
         const std::optional<QImage> picture = readPictureFirstPixels(path, paletteSize, &error);
+        // A file that is there but no picture may be a palette file under another name: say which are read.
         if (!picture)
-            return Outcome::refused(error);
+            return Outcome::refused(QFileInfo::exists(path)
+                                        ? error +
+                                              QStringLiteral("; a palette is read from a palette file (.gpl, "
+                                                             ".pal, .act, .bin) or a picture")
+                                        : error);
         customPalette_ = paletteFromPicture(*picture);
     } else {
         const std::optional<QByteArray> bytes = readWholeFile(path, maxPaletteFileSize, &error);

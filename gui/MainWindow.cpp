@@ -5,6 +5,7 @@
 #include "editor/CarEditor.h"
 #include "editor/CarSlots.h"
 #include "editor/FileChangeWatcher.h"
+#include "editor/RomFileCheck.h"
 #include "gui/DroppedFile.h"
 #include "gui/HandlerGuard.h"
 #include "gui/PreviewWidget.h"
@@ -17,6 +18,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
@@ -42,6 +44,7 @@ constexpr std::chrono::milliseconds romSettleTime{20};
 
 const QString doneMessage = QStringLiteral("Done!");
 const QString errorMessage = QStringLiteral("Error!");
+const QString chooseRomFirst = QStringLiteral("Choose a ROM first (Browse)");
 
 QFont windowFont() {
     // Where Tahoma is missing, a sans-serif face of about its width stands in, the captions having been
@@ -209,8 +212,17 @@ void MainWindow::buildControls() {
         button(this, "openPaletteButton", QStringLiteral("Open Palette"), {316, 288, 75, 17});
 
     // The palettes in the ROM are reached from the palette box's context menu, so the layout stays as it is.
+    // The menu is a window of its own, which takes no font from this one: it is given the window's.
     auto* paletteBox = findChild<QGroupBox*>(QStringLiteral("paletteBox"));
-    paletteBox->setContextMenuPolicy(Qt::ActionsContextMenu);
+    paletteBox->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(paletteBox, &QWidget::customContextMenuRequested, this, [this, paletteBox](const QPoint& at) {
+        auto* menu = new QMenu(this);
+        menu->setObjectName(QStringLiteral("paletteMenu"));
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        menu->setFont(font());
+        menu->addActions(paletteBox->actions());
+        menu->popup(paletteBox->mapToGlobal(at));
+    });
     auto action = [paletteBox](const char* name, const QString& text) {
         auto* action = new QAction(text, paletteBox);
         action->setObjectName(QLatin1String(name));
@@ -311,6 +323,7 @@ void MainWindow::openRomFile(const QString& path) {
         return;
     }
     romPathEdit_->setText(editor_.romPath());
+    updateLockedControls();
     followRomOnDisk();
     refreshPreview();
 }
@@ -330,8 +343,18 @@ void MainWindow::followRomOnDisk() {
     romWatcher_->watch(paths);
 }
 
-void MainWindow::openRomFromCommandLine(const QString& path) {
-    HandlerGuard::run([this, path] { openRomFile(path); });
+QString MainWindow::openRomFromCommandLine(const QString& path, RomProblems problems) {
+    const RomFileCheck check = checkRomFile(path);
+    if (check.canOpen())
+        HandlerGuard::run([this, path] { openRomFile(path); });
+    // Said over the window as it now stands: with the file open when it could be.
+    if (problems == RomProblems::ShowThem && !check.problem.isEmpty()) {
+        const QString shown =
+            check.problem + (check.canOpen() ? QStringLiteral(";\nit is open all the same.")
+                                             : QStringLiteral(".\nChoose a ROM with Browse."));
+        HandlerGuard::run([&shown] { showMessage(shown); });
+    }
+    return check.problem;
 }
 
 void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
@@ -378,8 +401,10 @@ void MainWindow::openDroppedFile(const QString& path, bool onPreview) {
         openRomFile(path);
         return;
     }
-    if (!editor_.hasRom())
-        return; // as the picture buttons without a ROM
+    if (!editor_.hasRom()) {
+        showMessage(chooseRomFirst); // the picture buttons are disabled until then
+        return;
+    }
     openPictureDialog_.proposedName = path;
     if (*size == QSize(sheetWidth, sheetHeight))
         reportPictureWritten(editor_.openSpriteSheet(path));
@@ -482,9 +507,15 @@ void MainWindow::updateLockedControls() {
         animationTimer_->stop();
     spriteSlider_->setEnabled(!running);
     speedSlider_->setEnabled(running);
+    const bool hasRom = editor_.hasRom();
+    undoButton_->setEnabled(!running);
     for (QPushButton* button : {saveSpriteButton_, saveSheetButton_, exportButton_, importButton_,
-                                undoButton_, openSpriteButton_, openSheetButton_})
-        button->setEnabled(!running);
+                                openSpriteButton_, openSheetButton_}) {
+        button->setEnabled(!running && hasRom);
+        button->setToolTip(hasRom ? QString() : chooseRomFirst);
+    }
+    for (QAction* action : {findPalettesAction_, paletteFromRomAction_, writePaletteAction_})
+        action->setEnabled(hasRom);
 }
 
 void MainWindow::saveSprite() {
@@ -586,7 +617,9 @@ void MainWindow::findPalettesInRom() {
         rows.push_back({hexOffset(palette.offset), palette.palette()});
     const std::optional<int> chosen = choosePaletteRow(
         QStringLiteral("Find palettes in the ROM"),
-        QStringLiteral("%1 palettes found outside the car blocks. Show the cars in:").arg(found.size()),
+        (found.size() == 1 ? QStringLiteral("1 palette found outside the car blocks. Show the cars in:")
+                           : QStringLiteral("%1 palettes found outside the car blocks. Show the cars in:")
+                                 .arg(found.size())),
         rows);
     if (chosen && *chosen >= 0 && *chosen < int(found.size()))
         showCustomPalette(editor_.openPaletteFromRom(found[std::size_t(*chosen)].offset));

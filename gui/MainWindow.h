@@ -34,9 +34,14 @@ class MainWindow : public QWidget {
     explicit MainWindow(CarEditor& editor, QWidget* parent = nullptr);
     ~MainWindow() override;
 
+    // Whether what is wrong with the ROM named on the command line is shown in a message box, or only
+    // returned (--check, which must not wait for an answer).
+    enum class RomProblems { ShowThem, ReturnThem };
     // Opens path as the ROM, as Browse does with the file chosen in its dialog: for the ROM named on the
-    // program's command line.
-    void openRomFromCommandLine(const QString& path);
+    // program's command line, which no dialog has checked. A file that does not exist (a typo) or is no
+    // regular file is not opened; one that does not look like a Mega Drive ROM is opened all the same. What
+    // is wrong is returned (empty when nothing is; it names the file) and, unless asked not to, shown.
+    QString openRomFromCommandLine(const QString& path, RomProblems problems = RomProblems::ShowThem);
 
   protected:
     // One local file can be dropped anywhere on the window: see openDroppedFile.
@@ -94,8 +99,10 @@ class MainWindow : public QWidget {
 
     void startAnimation();
     void stopAnimation();
-    // What the animation locks while it runs: the sprite slider and the buttons that read or write sprites
-    // or blocks; the speed slider works only then. Runs the timer too.
+    // The one place that decides what is enabled. The animation locks, while it runs, the sprite slider and
+    // the buttons that read or write sprites or blocks; the speed slider works only then. Before a ROM is
+    // chosen the buttons and menu items that need one are disabled (their tooltip says to choose one first).
+    // Runs the timer too.
     void updateLockedControls();
     // Draws the current sprite of the ROM into the preview, once; nothing before a ROM is chosen. The sprite
     // editor, when open, shows the ROM anew too.

@@ -36,7 +36,70 @@ WindowArguments usageError(const QString& message) {
     return result;
 }
 
+// Qt's options that take the next argument as their value (QGuiApplication's, the X11 ones, QApplication's).
+const char* const qtOptionsWithValue[] = {"platform",
+                                          "platformpluginpath",
+                                          "platformtheme",
+                                          "plugin",
+                                          "qwindowgeometry",
+                                          "qwindowicon",
+                                          "qwindowtitle",
+                                          "session",
+                                          "display",
+                                          "geometry",
+                                          "title",
+                                          "icon",
+                                          "name",
+                                          "style",
+                                          "stylesheet"};
+const char* const qtOptionsAlone[] = {"reverse", "nograb", "dograb", "testability", "widgetcount"};
+// Those also written with their value after '='.
+const char* const qtOptionsWithValueAfterEquals[] = {"style=", "stylesheet=", "qmljsdebugger="};
+
 } // namespace
+
+QStringList withoutQtOptions(const QStringList& arguments, bool* platformChosen) {
+    if (platformChosen)
+        *platformChosen = false;
+    if (arguments.isEmpty())
+        return arguments;
+    QStringList left{arguments.first()}; // the program's name
+    for (int i = 1; i < arguments.size(); ++i) {
+        const QString& argument = arguments[i];
+        if (argument == QLatin1String("--")) { // only names after it
+            left += arguments.mid(i);
+            break;
+        }
+        // Qt takes "--platform" as "-platform".
+        const QString name = argument.startsWith(QLatin1String("--")) ? argument.mid(2)
+                             : argument.startsWith(QLatin1Char('-'))  ? argument.mid(1)
+                                                                      : QString();
+        auto among = [&name](const auto& names) {
+            for (const char* known : names)
+                if (name == QLatin1String(known))
+                    return true;
+            return false;
+        };
+        bool withEquals = false;
+        for (const char* prefix : qtOptionsWithValueAfterEquals)
+            withEquals = withEquals || name.startsWith(QLatin1String(prefix));
+        if (!name.isEmpty() && among(qtOptionsWithValue) && i + 1 < arguments.size()) {
+            if (platformChosen && name == QLatin1String("platform"))
+                *platformChosen = true;
+            ++i; // and its value
+        } else if (name.isEmpty() || !(among(qtOptionsAlone) || withEquals)) {
+            left << argument;
+        }
+    }
+    return left;
+}
+
+QString noDisplayMessage(const QString& missing) {
+    return QStringLiteral("%1: %2.\n"
+                          "The window needs a desktop session. Without one, the command line does the same "
+                          "work: vortigan-cars-cli --help\n")
+        .arg(programName, missing);
+}
 
 WindowArguments parseWindowArguments(const QStringList& arguments, QtOptions qtOptions) {
     QCommandLineParser parser;

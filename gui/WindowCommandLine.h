@@ -24,6 +24,14 @@ enum class QtOptions { StillPresent, Removed };
 // removed, an unknown option or more than one ROM is a usage error.
 WindowArguments parseWindowArguments(const QStringList& arguments, QtOptions qtOptions);
 
+// The arguments without Qt's own options (-platform NAME, -style NAME, -reverse, ...), as QApplication would
+// leave them: for reading the command line where no QApplication can be made (there is no display).
+// platformChosen, when given, tells whether -platform was among them.
+QStringList withoutQtOptions(const QStringList& arguments, bool* platformChosen = nullptr);
+
+// What the window's program says when there is no display (missing: what is missing), and what to use.
+QString noDisplayMessage(const QString& missing);
+
 // The exit status of a usage error, as the command line's.
 constexpr int windowUsageErrorStatus = 2;
 

@@ -2,8 +2,18 @@
 #include <QFile>
 #include <cstring>
 
-CliFixture::CliFixture()
-    : rom_(folder_.path(QStringLiteral("game.bin"))), original_(patternBytes(romSize, 7)) {
+namespace {
+
+// Pattern bytes under a cartridge header's console name, as a Mega Drive ROM starts.
+QByteArray syntheticRom(qint64 size) {
+    QByteArray bytes = patternBytes(size, 7);
+    bytes.replace(0x100, 16, "SEGA MEGA DRIVE ");
+    return bytes;
+}
+
+} // namespace
+
+CliFixture::CliFixture() : rom_(folder_.path(QStringLiteral("game.bin"))), original_(syntheticRom(romSize)) {
     writeFileBytes(rom_, original_);
 }
 

@@ -37,6 +37,11 @@ QString outputText(const QByteArray& bytes) {
 
 CliRun runCli(const QStringList& arguments, const std::function<void()>& inChild,
               const QMap<QString, QString>& variables) {
+    return runProgram(QStringLiteral(CLI_PROGRAM), arguments, inChild, variables);
+}
+
+CliRun runProgram(const QString& program, const QStringList& arguments, const std::function<void()>& inChild,
+                  const QMap<QString, QString>& variables) {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
         environment.remove(QString::fromLatin1(name));
@@ -51,7 +56,7 @@ CliRun runCli(const QStringList& arguments, const std::function<void()>& inChild
     if (inChild)
         process.setChildProcessModifier(inChild);
 #endif
-    process.start(QStringLiteral(CLI_PROGRAM), arguments);
+    process.start(program, arguments);
     CliRun run;
     // No time limit: a run that hangs is the test runner's to stop.
     if (!process.waitForStarted(-1) || !process.waitForFinished(-1) ||

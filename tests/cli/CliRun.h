@@ -29,6 +29,9 @@ struct CliRun {
 // never setenv there: variables, when given, are set in its environment instead).
 CliRun runCli(const QStringList& arguments, const std::function<void()>& inChild = {},
               const QMap<QString, QString>& variables = {});
+// The same for another program (the window's).
+CliRun runProgram(const QString& program, const QStringList& arguments,
+                  const std::function<void()>& inChild = {}, const QMap<QString, QString>& variables = {});
 
 // How a program a test started stands, in words: running, ended with its status, crashed or killed with its
 // code (a signal's number, or on Windows the exception's: 0xC0000005 and the like), or why it did not start.

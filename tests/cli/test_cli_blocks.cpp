@@ -67,6 +67,64 @@ TEST_F(CliBlocks, ImportBlockWritesTheFileOverThatBlockOnly) {
     }
 }
 
+// The block file (or picture) given where the ROM goes: the "ROM" holds no byte of the car's block, and a
+// write would only lengthen it. Refused with a message that suggests the arguments' order; nothing written.
+TEST_F(CliBlocks, ImportIntoAFileTooSmallToBeTheRomIsRefused) {
+    const QString block = path(QStringLiteral("kestrane.bin"));
+    writeFileBytes(block, patternBytes(51840, 3));
+    QDir(folderPath()).mkdir(QStringLiteral("sheets"));
+    writeFileBytes(path(QStringLiteral("sheets/01-kestrane.png")), QByteArray("never read"));
+    const struct {
+        QStringList arguments;
+        const char* usage;
+        const char* position;
+    } cases[] = {
+        {{QStringLiteral("import-block"), block, QStringLiteral("1"), rom_},
+         "import-block ROM CAR IN",
+         "783616 (0xBF500)"},
+        {{QStringLiteral("import-block"), block, QStringLiteral("2"), rom_, QStringLiteral("--offset"),
+          QStringLiteral("$0")},
+         "import-block ROM CAR IN",
+         "51840 (0xCA80)"},
+        {{QStringLiteral("import-sprite"), block, QStringLiteral("1"), QStringLiteral("1"),
+          path(QStringLiteral("sheets/01-kestrane.png"))},
+         "import-sprite ROM CAR SPRITE IN",
+         "783616 (0xBF500)"},
+        {{QStringLiteral("import-sheet"), block, QStringLiteral("1"),
+          path(QStringLiteral("sheets/01-kestrane.png"))},
+         "import-sheet ROM CAR IN",
+         "783616 (0xBF500)"},
+        {{QStringLiteral("import-all"), block, path(QStringLiteral("sheets"))},
+         "import-all ROM DIR",
+         "783616 (0xBF500)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments.join(QLatin1Char(' ')).toStdString());
+        const CliRun result = runWritingNothing(c.arguments, 1);
+        EXPECT_TRUE(result.err.endsWith(
+            QStringLiteral("%1 (51840 bytes) is too small to be the ROM: car %2's block lies at position %3; "
+                           "nothing was written. The ROM comes first: %4 (were the arguments swapped?)\n")
+                .arg(block,
+                     c.arguments.value(2) == QLatin1String("2") ? QStringLiteral("2") : QStringLiteral("1"),
+                     QLatin1String(c.position), QLatin1String(c.usage))))
+            << result.describe();
+        EXPECT_EQ(result.unprefixedErrorLines(), QStringList()) << result.describe();
+    }
+}
+
+// A file that is not a Mega Drive cartridge image gets its table all the same, under a warning.
+TEST_F(CliBlocks, InfoWarnsAboutAFileThatIsNoMegaDriveRom) {
+    const QString notes = path(QStringLiteral("notes.txt"));
+    writeFileBytes(notes, QByteArray(600, 'x'));
+    const CliRun result = runWritingNothing({QStringLiteral("info"), notes}, 0);
+    EXPECT_EQ(
+        result.err,
+        QStringLiteral("vortigan-cars-cli: warning: %1 does not look like a Mega Drive ROM (no \"SEGA\" in "
+                       "its header at 0x100); the commands still work on it\n")
+            .arg(notes));
+    EXPECT_TRUE(result.out.contains(QLatin1String("size: 600 bytes (0x258)"))) << result.describe();
+}
+
 TEST_F(CliBlocks, InfoShowsSizeChecksumAndWhereEachBlockLies) {
     // Slot 1 fits, slot 2 runs past the end of the 2 MiB ROM, the others start beyond it.
     const CliRun result = runWritingNothing(

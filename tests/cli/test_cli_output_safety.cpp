@@ -207,8 +207,9 @@ TEST_F(CliOutputSafety, AFolderThatCannotBeSyncedAfterTheRenameIsAWarning) {
 #endif
 }
 
-// A change that would grow the ROM beyond the largest one any command reads is refused with the block's
-// position and the ROM's size; an export of a block outside the ROM says so instead of writing zeros.
+// A change into a block the ROM holds no byte of, which would only grow it (beyond the largest one any
+// command reads, here), is refused with the block's position and the ROM's size; an export of a block outside
+// the ROM says so instead of writing zeros.
 TEST_F(CliOutputSafety, BlocksOutsideTheRomAreNeitherGrownIntoNorExportedSilently) {
     const QString block = path(QStringLiteral("block.bin"));
     writeFileBytes(block, patternBytes(51840, 9));
@@ -216,9 +217,9 @@ TEST_F(CliOutputSafety, BlocksOutsideTheRomAreNeitherGrownIntoNorExportedSilentl
                                             QStringLiteral("--offset"), QStringLiteral("2147000000")},
                                            1);
     EXPECT_EQ(grown.err,
-              QStringLiteral("vortigan-cars-cli: import-block failed: The block at position 2147466560 "
-                             "would make %1 (2097152 bytes) larger than 67108864 bytes, the largest ROM "
-                             "this program writes; nothing was written\n")
+              QStringLiteral("vortigan-cars-cli: %1 (2097152 bytes) is too small to be the ROM: car 10's "
+                             "block lies at position 2147466560 (0x7FFFBD40); nothing was written. The ROM "
+                             "comes first: import-block ROM CAR IN (were the arguments swapped?)\n")
                   .arg(rom_));
 
     const QString out = path(QStringLiteral("out.bin"));

@@ -209,7 +209,8 @@ TEST_F(CliPictures, PicturesAreWrittenAsPngOrBmpAndReadOnlyWhenLossless) {
         {{"export-sheet", rom_, "1", file("out.jpg")}, "PNG (.png) or BMP (.bmp) only"},
         {{"export-sprite", rom_, "1", "1", file("out.gif")}, "PNG (.png) or BMP (.bmp) only"},
         {{"export-sheet", rom_, "1", file("out")}, "PNG (.png) or BMP (.bmp) only"},
-        {{"export-palette", file("red.jpeg"), "--palette", "red"}, "PNG (.png) or BMP (.bmp) only"},
+        {{"export-palette", file("red.jpeg"), "--palette", "red"},
+         "A palette is written as a palette file (.gpl, .pal, .act, .bin) or a picture (.png, .bmp) only."},
     };
     for (const auto& c : refusedNames) {
         SCOPED_TRACE(c.arguments.join(QLatin1Char(' ')).toStdString());
@@ -258,6 +259,17 @@ TEST_F(CliPictures, UnmatchedColourIsReportedOrRefusedWithStrict) {
                                              1);
     EXPECT_TRUE(refused.err.contains(QLatin1String("1 pixel matches no palette colour (#00FF00)")))
         << refused.describe();
+    // Which palette, and how to name another: a sheet saved through blue comes back red without it.
+    EXPECT_TRUE(refused.err.endsWith(QLatin1String(
+        "vortigan-cars-cli: the colours were matched against the red palette (the default); if the picture "
+        "was saved through another, name that one: --palette NAME, --palette-file FILE or --palette-rom "
+        "OFFSET\n")))
+        << refused.describe();
+    const CliRun inBlue =
+        runWritingNothing({QStringLiteral("import-sheet"), rom_, QStringLiteral("2"), file("odd.bmp"),
+                           QStringLiteral("--strict"), QStringLiteral("--palette"), QStringLiteral("blue")},
+                          1);
+    EXPECT_TRUE(inBlue.err.contains(QLatin1String("matched against the blue palette;"))) << inBlue.describe();
 
     const CliRun written = run({QStringLiteral("import-sheet"), rom_, QStringLiteral("2"), file("odd.bmp")});
     EXPECT_EQ(written.exitCode, 0) << written.describe();
@@ -335,6 +347,18 @@ TEST_F(CliImportAll, WritesEachSheetFoundAndSaysWhichItSkipped) {
     EXPECT_EQ(lines.filter(QStringLiteral("vortigan-cars-cli: skipped ")).size(), 8) << result.describe();
     EXPECT_EQ(lines.filter(QStringLiteral("skipped 01-kestrane")).size(), 1) << result.describe();
     EXPECT_EQ(lines.size(), 10) << result.describe();
+}
+
+// A folder without a single sheet is a failure, so that a script or a Makefile stops there.
+TEST_F(CliImportAll, NoSheetFoundIsAFailure) {
+    QDir(folderPath()).mkdir(QStringLiteral("empty"));
+    writeFileBytes(file("empty/grimbor.png"), QByteArray("not a sheet's name"));
+    const CliRun result = runWritingNothing({QStringLiteral("import-all"), rom_, file("empty")}, 1);
+    EXPECT_TRUE(result.err.endsWith(
+        QStringLiteral("vortigan-cars-cli: import-all: no sheet found in %1 (export-all names them "
+                       "01-kestrane.png to 10-car10.png, or .bmp); nothing was written\n")
+            .arg(file("empty"))))
+        << result.describe();
 }
 
 // All sheets or none: one that cannot be used, wherever it comes in the batch, leaves the ROM as it was.

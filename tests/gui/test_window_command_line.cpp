@@ -2,15 +2,23 @@
 // own options, and the ROM it names, opened as Browse opens the file chosen in its dialog.
 #include "WindowFixture.h"
 #include "gui/WindowCommandLine.h"
+#include "support/ManualPage.h"
 #include <QDir>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <algorithm>
 
 using namespace vortigan;
 
 namespace {
 
 using Action = WindowArguments::Action;
+
+// bytes with the console's name where a cartridge's header has it, as a ROM named on the command line needs
+// to pass without a word.
+QByteArray withConsoleName(QByteArray bytes) {
+    return bytes.replace(0x100, 16, "SEGA MEGA DRIVE ");
+}
 
 WindowArguments parse(const QStringList& arguments, QtOptions qtOptions) {
     return parseWindowArguments(QStringList{"vortigan-cars"} + arguments, qtOptions);
@@ -79,6 +87,43 @@ TEST(WindowArgumentsAfterQt, TakeOneRomOrRefuse) {
     }
 }
 
+// The manual page lists the options --help lists, as it writes them.
+TEST(WindowManual, ListsTheOptionsAsTheHelpDoes) {
+    const ManualPage page(QStringLiteral(MANUAL_DIR "/vortigan-cars.1"));
+    const QString help = parse({"--help"}, QtOptions::StillPresent).text;
+    QStringList entries = helpEntries(help, QStringLiteral("Options:"));
+    entries.prepend(helpEntries(help, QString()).value(0)); // the ROM, in the list before the options
+    EXPECT_EQ(entries.first(), QStringLiteral("ROM")) << help.toStdString();
+    QStringList heads = page.itemHeads(QStringLiteral("OPTIONS"));
+    std::sort(heads.begin(), heads.end());
+    std::sort(entries.begin(), entries.end());
+    EXPECT_EQ(heads, entries);
+}
+
+// Where no QApplication can be made, Qt's own options are taken out as it would take them, values and all.
+TEST(WindowArgumentsWithoutQt, LeaveOutQtsOptions) {
+    struct Row {
+        QStringList arguments;
+        QStringList left;
+        bool platformChosen;
+    };
+    const Row rows[] = {
+        {{"-platform", "offscreen", "game.bin"}, {"game.bin"}, true},
+        {{"--platform", "xcb"}, {}, true},
+        {{"-style", "fusion", "-reverse", "--bogus", "-stylesheet=a.qss"}, {"--bogus"}, false},
+        {{"--check", "-qwindowtitle", "Cars", "a.bin"}, {"--check", "a.bin"}, false},
+        {{"--", "-reverse"}, {"--", "-reverse"}, false},
+        {{"-style"}, {"-style"}, false}, // no value: left for the parser to refuse
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.arguments.join(' ').toStdString());
+        bool platformChosen = !row.platformChosen;
+        EXPECT_EQ(withoutQtOptions(QStringList{"vortigan-cars"} + row.arguments, &platformChosen),
+                  QStringList{"vortigan-cars"} + row.left);
+        EXPECT_EQ(platformChosen, row.platformChosen);
+    }
+}
+
 class WindowCommandLine : public WindowFixture {
   protected:
     // What the window and its editor show, and what was said, after opening path.
@@ -100,29 +145,60 @@ class WindowCommandLine : public WindowFixture {
     }
 };
 
-// The ROM named on the command line gets just what Browse gives the same file chosen in its dialog: an
-// existing ROM, a file that does not exist (taken; its blocks read as failed), a folder (refused).
+// A ROM named on the command line gets just what Browse gives the same file chosen in its dialog.
 TEST_F(WindowCommandLine, OpensTheRomAsBrowseDoes) {
-    writeFileBytes(folder.path("game.bin"),
-                   patternBytes(carBlockOffset(defaultFirstCarOffset, carSlotCount), 7));
-    QDir(folder.path(".")).mkdir("folder");
-    for (const auto& [name, taken] :
-         {std::pair{"game.bin", true}, {"missing.bin", true}, {"folder", false}}) {
-        SCOPED_TRACE(name);
-        const QString path = folder.path(name);
-        CarEditor browsingEditor;
-        MainWindow browsing(browsingEditor);
-        seam.shown.clear();
-        seam.chooseFileNext(path);
-        browsing.findChild<QPushButton*>("openRomButton")->click();
-        const Seen byBrowse = seen(browsingEditor, browsing);
-        EXPECT_EQ(byBrowse.hasRom, taken);
+    const QString path = folder.path("game.bin");
+    writeFileBytes(path,
+                   withConsoleName(patternBytes(carBlockOffset(defaultFirstCarOffset, carSlotCount), 7)));
+    CarEditor browsingEditor;
+    MainWindow browsing(browsingEditor);
+    seam.chooseFileNext(path);
+    browsing.findChild<QPushButton*>("openRomButton")->click();
+    const Seen byBrowse = seen(browsingEditor, browsing);
+    EXPECT_TRUE(byBrowse.hasRom);
 
+    CarEditor startingEditor;
+    MainWindow starting(startingEditor);
+    seam.shown.clear();
+    EXPECT_EQ(starting.openRomFromCommandLine(path), QString());
+    EXPECT_EQ(seen(startingEditor, starting), byBrowse);
+}
+
+// No dialog has checked a name typed on the command line: a typo, a folder or a file of another kind is said
+// in a message over the window. Only a file is opened, even one that does not look like a ROM; --check gets
+// the same words without the message box.
+TEST_F(WindowCommandLine, SaysWhatIsWrongWithTheRomNamed) {
+    QDir(folder.path(".")).mkdir("folder");
+    writeFileBytes(folder.path("photo.jpg"), QByteArray("\xff\xd8\xff\xe0 not a ROM"));
+    const struct {
+        const char* name;
+        bool opened;
+        QString problem;
+        QString shown;
+    } rows[] = {
+        {"gmae.bin", false, "%1: no such file", "%1: no such file.\nChoose a ROM with Browse."},
+        {"folder", false, "%1 is not a regular file", "%1 is not a regular file.\nChoose a ROM with Browse."},
+        {"photo.jpg", true, "%1 does not look like a Mega Drive ROM (no \"SEGA\" in its header at 0x100)",
+         "%1 does not look like a Mega Drive ROM (no \"SEGA\" in its header at 0x100);\nit is open all the "
+         "same."},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QString path = folder.path(row.name);
         CarEditor startingEditor;
         MainWindow starting(startingEditor);
         seam.shown.clear();
-        starting.openRomFromCommandLine(path);
-        EXPECT_EQ(seen(startingEditor, starting), byBrowse);
+        EXPECT_EQ(starting.openRomFromCommandLine(path), row.problem.arg(path));
+        EXPECT_EQ(seam.said(), QStringList{row.shown.arg(path)});
+        EXPECT_EQ(startingEditor.hasRom(), row.opened);
+        EXPECT_EQ(starting.findChild<QLineEdit*>("romPathEdit")->text(), row.opened ? path : QString());
+
+        CarEditor checkingEditor;
+        MainWindow checking(checkingEditor);
+        seam.shown.clear();
+        EXPECT_EQ(checking.openRomFromCommandLine(path, MainWindow::RomProblems::ReturnThem),
+                  row.problem.arg(path));
+        EXPECT_TRUE(seam.shown.empty());
     }
 }
 
@@ -135,7 +211,7 @@ TEST_F(WindowCommandLine, ShowsTheRomAndForgetsTheUndoCopy) {
     const QByteArray imported = readFileBytes(rom);
     const QString first = rom;
     rom = folder.path("second.bin");
-    writeFileBytes(rom, patternBytes(imported.size(), 8));
+    writeFileBytes(rom, withConsoleName(patternBytes(imported.size(), 8)));
     seam.shown.clear();
 
     window->openRomFromCommandLine(rom);
@@ -145,7 +221,7 @@ TEST_F(WindowCommandLine, ShowsTheRomAndForgetsTheUndoCopy) {
     EXPECT_FALSE(editor.undoCopy().has_value());
     click("undoButton"); // nothing to undo: says nothing, writes nothing
     EXPECT_EQ(readFileBytes(first), imported);
-    EXPECT_EQ(readFileBytes(rom), patternBytes(imported.size(), 8));
+    EXPECT_EQ(readFileBytes(rom), withConsoleName(patternBytes(imported.size(), 8)));
     EXPECT_TRUE(seam.said().isEmpty());
 
     // Browse proposes it next, as after choosing it there.

@@ -170,11 +170,11 @@ TEST_F(WindowDrops, APictureOnThePreviewOpensAsWithTheOpenImageButtons) {
     }
 }
 
-// As the Open Image buttons, a picture on the preview does nothing before a ROM is chosen.
+// As the Open Image buttons, a picture on the preview does nothing before a ROM is chosen, but says so.
 TEST_F(WindowDrops, APictureOnThePreviewNeedsARom) {
     ASSERT_TRUE(dropFile(writePicture("sprite.bmp", {48, 48}), onPreview));
     EXPECT_FALSE(editor.hasRom());
-    EXPECT_TRUE(seam.shown.empty());
+    EXPECT_EQ(seam.said(), QStringList{"Choose a ROM first (Browse)"});
 }
 
 // While the animation runs nothing is taken, anywhere: no drop cursor, and a drag taken before it started is

@@ -100,6 +100,31 @@ TEST_F(WindowLayout, WindowIsFixedSizeWithMinimiseButNoMaximise) {
     EXPECT_EQ(window->style()->name(), "windows");
 }
 
+// The buttons and menu items that need a ROM are disabled until one is chosen, and say why; choosing one
+// enables them (the animation aside, which locks some of them: see the animation's tests).
+TEST_F(WindowLayout, ControlsThatNeedARomWaitForOne) {
+    const char* needRom[] = {"exportButton",    "importButton",     "saveSpriteButton",
+                             "saveSheetButton", "openSpriteButton", "openSheetButton"};
+    const QList<QAction*> menu = control<QWidget>("paletteBox")->actions();
+    ASSERT_EQ(menu.size(), 3);
+    for (const bool withRom : {false, true}) {
+        SCOPED_TRACE(withRom ? "with a ROM" : "without a ROM");
+        if (withRom)
+            openRom();
+        for (const char* name : needRom) {
+            EXPECT_EQ(button(name)->isEnabled(), withRom) << name;
+            EXPECT_EQ(button(name)->toolTip(),
+                      withRom ? QString() : QStringLiteral("Choose a ROM first (Browse)"))
+                << name;
+        }
+        for (const QAction* action : menu)
+            EXPECT_EQ(action->isEnabled(), withRom) << action->text().toStdString();
+        for (const char* name :
+             {"undoButton", "changeOffsetButton", "savePaletteButton", "openPaletteButton"})
+            EXPECT_TRUE(button(name)->isEnabled()) << name;
+    }
+}
+
 TEST_F(WindowLayout, EveryControlHasItsClassParentPlaceAndCaption) {
     const QStringList cars{"Kestrane",    "Vollux", "Grimbor", "Tarrask", "Oskarel",
                            "- Explosion", "? (7)",  "? (8)",   "? (9)",   "? (10)"};
@@ -110,8 +135,8 @@ TEST_F(WindowLayout, EveryControlHasItsClassParentPlaceAndCaption) {
         {"romPathEdit", "QLineEdit", nullptr, {52, 5, 309, 21}, ""},
         {"openRomButton", "QPushButton", nullptr, {361, 3, 75, 25}, "Browse"},
         {"carBox", "QGroupBox", nullptr, {2, 27, 104, 184}, "car", cars},
-        {"exportButton", "QPushButton", nullptr, {2, 240, 75, 25}, "Export ->"},
-        {"importButton", "QPushButton", nullptr, {2, 214, 59, 25}, "Import <-"},
+        {"exportButton", "QPushButton", nullptr, {2, 240, 75, 25}, "Export ->", {}, false},
+        {"importButton", "QPushButton", nullptr, {2, 214, 59, 25}, "Import <-", {}, false},
         {"previewBox", "QGroupBox", nullptr, {107, 27, 206, 301}, "sprite preview"},
         {"spriteNumberLabel", "QLabel", "previewBox", {187, 213, 0, 0}, "1"},
         {"spritePreview", "vortigan::PreviewWidget", "previewBox", {8, 15, 192, 192}, ""},
@@ -123,11 +148,11 @@ TEST_F(WindowLayout, EveryControlHasItsClassParentPlaceAndCaption) {
         {"downButton", "QPushButton", "previewBox", {126, 245, 37, 18}, "Down", {}, true, false},
         {"undoButton", "QPushButton", nullptr, {63, 217, 43, 19}, "Undo"},
         {"paletteBox", "QGroupBox", nullptr, {316, 27, 120, 109}, "palette:", palettes},
-        {"saveSpriteButton", "QPushButton", nullptr, {316, 142, 87, 25}, "Save Image"},
-        {"saveSheetButton", "QPushButton", nullptr, {316, 169, 87, 25}, "Save All Images"},
+        {"saveSpriteButton", "QPushButton", nullptr, {316, 142, 87, 25}, "Save Image", {}, false},
+        {"saveSheetButton", "QPushButton", nullptr, {316, 169, 87, 25}, "Save All Images", {}, false},
         {"changeOffsetButton", "QPushButton", nullptr, {2, 303, 82, 25}, "Change Offset"},
-        {"openSpriteButton", "QPushButton", nullptr, {316, 209, 87, 25}, "Open Image"},
-        {"openSheetButton", "QPushButton", nullptr, {316, 235, 87, 25}, "Open All Images"},
+        {"openSpriteButton", "QPushButton", nullptr, {316, 209, 87, 25}, "Open Image", {}, false},
+        {"openSheetButton", "QPushButton", nullptr, {316, 235, 87, 25}, "Open All Images", {}, false},
         {"savePaletteButton", "QPushButton", nullptr, {316, 272, 75, 17}, "Save Palette"},
         {"openPaletteButton", "QPushButton", nullptr, {316, 288, 75, 17}, "Open Palette"},
     };

@@ -8,6 +8,7 @@
 #include <QAction>
 #include <QGroupBox>
 #include <QListWidget>
+#include <QMenu>
 
 using namespace vortigan;
 
@@ -30,15 +31,22 @@ class WindowRomPalettes : public WindowFixture {
     bool customChosen() const { return item("paletteChoice", int(PalettePreset::Custom))->isChecked(); }
 };
 
+// A right click on the palette box opens the menu, in the window's font.
 TEST_F(WindowRomPalettes, ThePaletteBoxOffersTheMenu) {
     auto* box = control<QGroupBox>("paletteBox");
-    EXPECT_EQ(box->contextMenuPolicy(), Qt::ActionsContextMenu);
+    EXPECT_EQ(box->contextMenuPolicy(), Qt::CustomContextMenu);
+    emit box->customContextMenuRequested(QPoint(10, 10));
+    auto* menu = window->findChild<QMenu*>(QStringLiteral("paletteMenu"));
+    ASSERT_NE(menu, nullptr);
+    EXPECT_TRUE(menu->isVisible());
+    EXPECT_EQ(menu->font(), window->font());
     QStringList texts;
-    for (const QAction* action : box->actions())
+    for (const QAction* action : menu->actions())
         texts << action->text();
     EXPECT_EQ(texts, (QStringList{QStringLiteral("Find palettes in the ROM..."),
                                   QStringLiteral("Palette from ROM offset..."),
                                   QStringLiteral("Write palette into ROM...")}));
+    menu->close();
     // Without a ROM they ask nothing.
     for (const char* action : {"findPalettesAction", "paletteFromRomAction", "writePaletteAction"})
         trigger(action);
@@ -56,6 +64,7 @@ TEST_F(WindowRomPalettes, FindPalettesListsThemAndTheOneChosenBecomesTheCustomCo
     EXPECT_EQ(chooser.rows[0].label, QStringLiteral("0x1000"));
     EXPECT_EQ(chooser.rows[1].label, QStringLiteral("0x2000"));
     EXPECT_EQ(chooser.rows[0].palette, paletteOf(paletteWords(1)));
+    EXPECT_EQ(chooser.text, QStringLiteral("2 palettes found outside the car blocks. Show the cars in:"));
     EXPECT_EQ(editor.palette(), paletteOf(paletteWords(2)));
     EXPECT_TRUE(customChosen());
     EXPECT_EQ(shownPreview(), expectedPreview(0, 0, false, paletteOf(paletteWords(2))));
@@ -64,6 +73,13 @@ TEST_F(WindowRomPalettes, FindPalettesListsThemAndTheOneChosenBecomesTheCustomCo
     seam.cancelPaletteNext();
     trigger("findPalettesAction");
     EXPECT_EQ(editor.palette(), paletteOf(paletteWords(2)));
+    QByteArray one = saved;
+    one.replace(0x2000, 32, QByteArray(32, '\xFF'));
+    writeFileBytes(rom, one);
+    seam.cancelPaletteNext();
+    trigger("findPalettesAction");
+    EXPECT_EQ(seam.shown.back().text,
+              QStringLiteral("1 palette found outside the car blocks. Show the cars in:"));
     writeFileBytes(rom, QByteArray(0x100, '\xFF'));
     trigger("findPalettesAction");
     EXPECT_EQ(seam.said(), QStringList{QStringLiteral("No palettes found.")});

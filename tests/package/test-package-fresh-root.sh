@@ -29,7 +29,9 @@ if (($# >= 1)); then
     deb=$(realpath "$1")
 else
     echo "building the package..."
-    deb=$("$here/scripts/package.sh" "$scratch/build" | tee /dev/stderr | tail -n 1)
+    # Its standard output is the package's path and nothing else; what it does goes to standard error.
+    deb=$("$here/scripts/package.sh" "$scratch/build")
+    [[ $deb != *$'\n'* ]] || fail "package.sh printed more than the package's path: $deb"
 fi
 [[ -f $deb && $deb == *.deb ]] || fail "no package: $deb"
 
