@@ -60,15 +60,15 @@ unsigned colourWordsOf(const std::uint8_t* p) {
 }
 #endif
 
-// Where a ROM is mostly code and graphics, the scan spends its time proving that stretches hold no colour
-// word. With AVX2, 64 bytes are proved at once: from at on, in steps of 64, the first step that may hold a
-// colour word, or where fewer than 64 bytes are left; the 32-byte test then finds which half. Not on Windows,
+// With AVX2, 64 bytes at a time: from at on, in steps of 64, the first step whose 32-byte halves may end in a
+// colour word, or where fewer than 64 bytes are left; the 32-byte test goes on from there. Not on Windows,
 // whose 16-byte stack alignment the compiler's spills of 32-byte registers do not respect.
 #if (defined(__GNUC__) || defined(__clang__)) && defined(__x86_64__) && !defined(_WIN32)
 __attribute__((target("avx2"))) const std::uint8_t* passOverWithAvx2(const std::uint8_t* at,
                                                                      const std::uint8_t* end) {
     const __m256i mask = _mm256_set1_epi16(0x11F1); // as colourWordsOf's
     const __m256i zero = _mm256_setzero_si256();
+    const __m256i lastWords = _mm256_set_epi16(-1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
     while (end - at >= 64) {
         const __m256i first =
             _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(at)), mask);
@@ -76,19 +76,19 @@ __attribute__((target("avx2"))) const std::uint8_t* passOverWithAvx2(const std::
             _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 32)), mask);
         const __m256i colourWords =
             _mm256_or_si256(_mm256_cmpeq_epi16(first, zero), _mm256_cmpeq_epi16(second, zero));
-        if (!_mm256_testz_si256(colourWords, colourWords))
+        if (!_mm256_testz_si256(colourWords, lastWords))
             break;
         at += 64;
     }
     return at;
 }
 
-const std::uint8_t* passOverWithoutColourWords(const std::uint8_t* at, const std::uint8_t* end) {
+const std::uint8_t* passOverWithoutLastColourWords(const std::uint8_t* at, const std::uint8_t* end) {
     static const bool avx2 = __builtin_cpu_supports("avx2");
     return avx2 ? passOverWithAvx2(at, end) : at;
 }
 #else
-const std::uint8_t* passOverWithoutColourWords(const std::uint8_t* at, const std::uint8_t*) {
+const std::uint8_t* passOverWithoutLastColourWords(const std::uint8_t* at, const std::uint8_t*) {
     return at;
 }
 #endif
@@ -212,29 +212,27 @@ void PaletteFinder::scan(const std::uint8_t* bytes, std::size_t size) {
     auto offsetOf = [&](const std::uint8_t* p) { return base + std::int64_t(p - bytes); };
     constexpr int block = paletteSize * 2; // 32 bytes, 16 words
     while (end - at >= block) {
-        // Most of a ROM is code and graphics, where a colour word is rare: 32 bytes without one are passed
-        // over in a tight loop that keeps nothing in memory, and end any run.
-        const std::uint8_t* const skipFrom = at;
-        unsigned colourWords = 0;
-        at = passOverWithoutColourWords(at, end);
-        while (end - at >= block && (colourWords = colourWordsOf(at)) == 0)
-            at += block;
-        if (at != skipFrom)
-            endRun();
-        if (end - at < block)
-            break;
+        // A run of 16 colour words or more holds the last word of some 32 bytes (it cannot lie within the 14
+        // words between a stretch's first and last). So where no run is being gathered, stretches whose last
+        // word is no colour word are passed over in a tight loop: in code and graphics, where colour words
+        // are scattered, that is all but one stretch in 128.
+        if (run_.empty()) {
+            at = passOverWithoutLastColourWords(at, end);
+            while (end - at >= block && (colourWordsOf(at) & 0x8000) == 0)
+                at += block;
+            if (end - at < block)
+                break;
+        }
+        const unsigned colourWords = colourWordsOf(at);
         if (colourWords == 0xFFFF) {
             appendToRun(at, paletteSize, offsetOf(at));
         } else {
             // A word with stray bits ends the run here; no run that starts and ends inside these 16 words
-            // reaches 16, and only the colour words at their end go on, as a new run. Mostly there is no
-            // run and a lone colour word lies inside: nothing to do.
+            // reaches 16, and only the colour words at their end go on, as a new run.
             const int first = lowOnes(colourWords), next = highOnes16(colourWords);
-            if (first + next > 0 || !run_.empty()) {
-                appendToRun(at, first, offsetOf(at));
-                endRun();
-                appendToRun(at + block - next * 2, next, offsetOf(at + block - next * 2));
-            }
+            appendToRun(at, first, offsetOf(at));
+            endRun();
+            appendToRun(at + block - next * 2, next, offsetOf(at + block - next * 2));
         }
         at += block;
     }
@@ -259,28 +257,50 @@ void PaletteFinder::addWord(const std::uint8_t* word, std::int64_t offset) {
 void PaletteFinder::appendToRun(const std::uint8_t* words, int count, std::int64_t offset) {
     if (count == 0)
         return;
-    if (run_.empty())
+    if (run_.empty()) {
         runAt_ = offset;
-    for (int i = 0; i < count; ++i)
-        run_.push_back(bigEndianWord(words + i * 2));
+        zerosAtEnd_ = 0;
+    }
+    for (int i = 0; i < count; ++i) {
+        const std::uint16_t word = bigEndianWord(words + i * 2);
+        run_.push_back(word);
+        zerosAtEnd_ = word == 0 ? zerosAtEnd_ + 1 : 0;
+    }
+    // Zero fill of 31 words or more parts the palettes on either side (each takes at most 15 of its zeros):
+    // what comes before is placed now, and only the last 15 zeros are kept, so that zero fill of any length
+    // costs no memory.
+    constexpr std::size_t parting = 2 * (paletteSize - 1) + 1;
+    constexpr std::size_t kept = paletteSize - 1;
+    if (zerosAtEnd_ >= parting) {
+        if (run_.size() > zerosAtEnd_)
+            takeRun(run_.data(), run_.size() - zerosAtEnd_ + kept, runAt_);
+        const std::size_t dropped = run_.size() - kept;
+        run_.erase(run_.begin(), run_.begin() + std::ptrdiff_t(dropped));
+        runAt_ += std::int64_t(dropped) * 2;
+        zerosAtEnd_ = kept;
+    }
 }
 
-// A run of colour words has ended: the palettes in its parts outside the skipped range are taken.
+// A run of colour words has ended: its palettes are taken.
 void PaletteFinder::endRun() {
-    if (run_.size() >= std::size_t(paletteSize)) {
-        const std::int64_t runEnd = runAt_ + std::int64_t(run_.size()) * 2;
-        if (skipBegin_ >= skipEnd_ || runEnd <= skipBegin_ || runAt_ >= skipEnd_) {
-            takePalettes(run_.data(), run_.size(), runAt_);
-        } else {
-            if (runAt_ < skipBegin_) // the words wholly before the range
-                takePalettes(run_.data(), std::size_t((skipBegin_ - runAt_) / 2), runAt_);
-            if (runEnd > skipEnd_) { // the words wholly after it
-                const std::size_t first = std::size_t((std::max(skipEnd_, runAt_) - runAt_ + 1) / 2);
-                takePalettes(run_.data() + first, run_.size() - first, runAt_ + std::int64_t(first) * 2);
-            }
-        }
-    }
+    if (run_.size() >= std::size_t(paletteSize))
+        takeRun(run_.data(), run_.size(), runAt_);
     run_.clear();
+}
+
+// The palettes in the parts of a run (or of its part before long zero fill) outside the skipped range.
+void PaletteFinder::takeRun(const std::uint16_t* words, std::size_t count, std::int64_t offset) {
+    const std::int64_t runEnd = offset + std::int64_t(count) * 2;
+    if (skipBegin_ >= skipEnd_ || runEnd <= skipBegin_ || offset >= skipEnd_) {
+        takePalettes(words, count, offset);
+        return;
+    }
+    if (offset < skipBegin_) // the words wholly before the range
+        takePalettes(words, std::size_t((skipBegin_ - offset) / 2), offset);
+    if (runEnd > skipEnd_) { // the words wholly after it
+        const std::size_t first = std::size_t((std::max(skipEnd_, offset) - offset + 1) / 2);
+        takePalettes(words + first, count - first, offset + std::int64_t(first) * 2);
+    }
 }
 
 // Reports the palettes of a run (or of its part outside the skipped range) that have enough distinct colours.

@@ -35,8 +35,9 @@ std::vector<std::size_t> palettesInRun(const std::uint16_t* words, std::size_t c
 //
 // Random bytes form a colour word one time in 128, so 16 in a row happen about once in 2^112: a find is
 // almost never chance. The ROM is scanned in one pass: 32 bytes at a time are tested for colour words (with
-// SSE2 where the processor has it), stretches without one are passed over in a tight loop, and only runs of
-// colour words that reach 16 are kept until they end.
+// SSE2 where the processor has it, 64 at a time with AVX2), stretches that cannot be part of a run of 16 are
+// passed over in a tight loop, and only runs of colour words are kept until they end (of zero fill, no more
+// than a palette may take).
 class PaletteFinder {
   public:
     static constexpr int defaultMinColours = 4;
@@ -57,6 +58,7 @@ class PaletteFinder {
     void addWord(const std::uint8_t* word, std::int64_t offset);
     void appendToRun(const std::uint8_t* words, int count, std::int64_t offset);
     void endRun();
+    void takeRun(const std::uint16_t* words, std::size_t count, std::int64_t offset);
     void takePalettes(const std::uint16_t* words, std::size_t count, std::int64_t offset);
 
     int minColours_;
@@ -66,6 +68,7 @@ class PaletteFinder {
     // The run of colour words being gathered: its first word's offset and its words so far.
     std::int64_t runAt_ = 0;
     std::vector<std::uint16_t> run_;
+    std::size_t zerosAtEnd_ = 0; // how many of the run's last words are 0x0000
     std::vector<FoundPalette> found_;
 };
 
