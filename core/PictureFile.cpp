@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QImageReader>
 #include <QImageWriter>
+#include <QLoggingCategory>
 #include <QtEndian>
 #include <algorithm>
 #include <cstdlib>
@@ -23,8 +24,10 @@ constexpr qint64 largestSide = 16384;
 // Why a picture is refused, or nothing when it is not.
 using Refusal = std::optional<QString>;
 
+// The bound as checkAnnouncedSize applies it.
 QString tooLarge() {
-    return QStringLiteral("the picture is larger than %1 x %1 pixels or %2 MB")
+    return QStringLiteral(
+               "the picture has more than %1 pixels on a side or would take more than %2 MB once read")
         .arg(largestSide)
         .arg(pictureAllocationLimitMb);
 }
@@ -201,11 +204,15 @@ Refusal checkPaletteIndices(const QImage& image) {
 }
 
 // The size a reader announces, checked before it decodes (four bytes a pixel, the most it will take).
-Refusal checkAnnouncedSize(const QSize& size) {
+Refusal checkAnnouncedSize(const QSize& size, QImage::Format format) {
     if (!size.isValid())
         return std::nullopt; // the reader cannot tell; its allocation limit still holds
+    // The memory the picture takes once read, as the reader counts it for its allocation limit (rows padded
+    // to 32 bits): refused here first, with the program's own words.
+    const int bits = format == QImage::Format_Invalid ? 32 : QImage::toPixelFormat(format).bitsPerPixel();
+    const qint64 bytesPerLine = ((qint64(size.width()) * bits + 31) >> 5) << 2;
     if (size.width() > largestSide || size.height() > largestSide ||
-        qint64(size.width()) * size.height() * 4 > largestPictureBytes)
+        bytesPerLine * size.height() > largestPictureBytes)
         return tooLarge();
     return std::nullopt;
 }
@@ -426,8 +433,25 @@ void restorePngPalette(QImage& image, std::optional<int> entries) {
         image.setColorCount(*entries);
 }
 
+// The reader's own warnings (a picture over its allocation limit, libpng's complaints) would stand on
+// standard error beside the program's message about the same picture, in the toolkit's words: every refusal
+// is said by the program itself. Other categories go to the filter that was there before.
+QLoggingCategory::CategoryFilter filterBeforeOurs = nullptr;
+
+void muteImageReaderWarnings(QLoggingCategory* category) {
+    if (filterBeforeOurs)
+        filterBeforeOurs(category);
+    if (qstrcmp(category->categoryName(), "qt.gui.imageio") == 0)
+        category->setEnabled(QtWarningMsg, false);
+}
+
 // The reader's allocation limit holds for the whole process; a lower one set elsewhere is kept.
 void limitAllocations() {
+    static const bool muted = [] {
+        filterBeforeOurs = QLoggingCategory::installFilter(muteImageReaderWarnings);
+        return true;
+    }();
+    Q_UNUSED(muted);
     const int current = QImageReader::allocationLimit();
     if (current <= 0 || current > pictureAllocationLimitMb)
         QImageReader::setAllocationLimit(pictureAllocationLimitMb);
@@ -452,9 +476,16 @@ Refusal checkLosslessFormat(const QByteArray& format) {
         .arg(QString::fromLatin1(format).toUpper());
 }
 
-// readPicture, or with firstPixels readPictureFirstPixels.
-std::optional<QImage> decodePicture(const QString& fileName, std::optional<qint64> firstPixels,
-                                    QString* error) {
+// What a read asks beyond readPicture's checks.
+struct PictureRequest {
+    std::optional<qint64> firstPixels; // readPictureFirstPixels
+    qint64 maxFileBytes = largestPictureBytes;
+    std::optional<QSize> size; // readPictureOfSize: the size required, and where another one goes
+    QSize* otherSize = nullptr;
+};
+
+std::optional<QImage> decodePicture(const QString& fileName, const PictureRequest& request, QString* error) {
+    const std::optional<qint64> firstPixels = request.firstPixels;
     auto refuse = [&](const QString& reason) -> std::optional<QImage> {
         if (error)
             *error = QStringLiteral("%1 is not a valid picture: %2").arg(fileName, reason);
@@ -462,7 +493,7 @@ std::optional<QImage> decodePicture(const QString& fileName, std::optional<qint6
     };
     QString reason;
     std::optional<QByteArray> data =
-        readRegularFile(fileName, QStringLiteral("the file"), largestPictureBytes, nullptr, &reason);
+        readRegularFile(fileName, QStringLiteral("the file"), request.maxFileBytes, nullptr, &reason);
     if (!data)
         return refuse(reason);
     if (const Refusal refusal = checkBmpData(*data))
@@ -486,8 +517,14 @@ std::optional<QImage> decodePicture(const QString& fileName, std::optional<qint6
         return refuse(*refusal);
     if (const Refusal refusal = checkLosslessFormat(reader->format()))
         return refuse(*refusal);
-    if (const Refusal refusal = checkAnnouncedSize(reader->size()))
+    if (const Refusal refusal = checkAnnouncedSize(reader->size(), reader->imageFormat()))
         return refuse(*refusal);
+    // A picture whose header announces another size than the one required is not decoded at all.
+    if (request.size && reader->size().isValid() && reader->size() != *request.size) {
+        if (request.otherSize)
+            *request.otherSize = reader->size();
+        return std::nullopt;
+    }
     if (firstPixels) {
         cutBmpToTopRows(*data, *firstPixels);
         if (const Refusal refusal = cutPngToTopRows(*data, *firstPixels))
@@ -518,11 +555,22 @@ std::optional<QImage> decodePicture(const QString& fileName, std::optional<qint6
 } // namespace
 
 std::optional<QImage> readPicture(const QString& fileName, QString* error) {
-    return decodePicture(fileName, std::nullopt, error);
+    return decodePicture(fileName, {}, error);
+}
+
+std::optional<QImage> readPictureOfSize(const QString& fileName, QSize size, QSize* otherSize,
+                                        QString* error) {
+    PictureRequest request;
+    request.maxFileBytes = largestPictureFileFor(size);
+    request.size = size;
+    request.otherSize = otherSize;
+    return decodePicture(fileName, request, error);
 }
 
 std::optional<QImage> readPictureFirstPixels(const QString& fileName, qint64 pixelCount, QString* error) {
-    return decodePicture(fileName, pixelCount, error);
+    PictureRequest request;
+    request.firstPixels = pixelCount;
+    return decodePicture(fileName, request, error);
 }
 
 bool writeBmp(const QImage& picture, const QString& fileName, QString* error) {
