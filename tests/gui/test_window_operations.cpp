@@ -265,6 +265,21 @@ TEST_F(WindowOperations, UndoRefusesAfterAnOutsideChangeAndKeepsIt) {
     EXPECT_EQ(shownPreview(), expectedPreview(0, 0));
 }
 
+// A file whose name is no UTF-8 shows in the dialog with U+FFFD for its odd bytes: chosen, it is refused with
+// a message, and nothing is written under the name shown.
+TEST_F(WindowOperations, NameThatIsNoUtf8IsRefused) {
+    openRom();
+    const QString shown = folder.path(QStringLiteral("car") + QChar(QChar::ReplacementCharacter) + ".bin");
+    seam.shown.clear();
+    seam.chooseFileNext(shown);
+    click("exportButton");
+    ASSERT_EQ(seam.errors().size(), 1);
+    EXPECT_TRUE(
+        seam.errors().front().contains(QStringLiteral("is not valid in this system's character encoding")));
+    EXPECT_TRUE(seam.messages().isEmpty());
+    EXPECT_FALSE(fileExists(shown));
+}
+
 TEST_F(WindowOperations, CancellingADialogDoesNothingElse) {
     seam.cancelFileNext();
     click("openRomButton");
