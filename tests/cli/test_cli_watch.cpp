@@ -356,6 +356,26 @@ TEST_F(CliWatch, FollowsTheFolderWhenItIsReplaced) {
 #endif
 }
 
+// One rule with import-all: a slot's sheet as both PNG and BMP is refused (which one was meant cannot be
+// told), and neither is imported; once one of them goes, the next save is.
+TEST_F(CliWatch, SheetThereAsBothPngAndBmpIsRefusedAsImportAllRefusesIt) {
+    writeFileBytes(sheet("01-kestrane.bmp"), sheetFileOf(blockB_, QStringLiteral("b.bmp")));
+    WatchRun watch({rom_, sheets_});
+    ASSERT_TRUE(watch.started()) << watch.describe();
+    saveByRename(sheet("01-kestrane.png"), sheetFileOf(blockA_, QStringLiteral("a.png")));
+    const QString said =
+        QStringLiteral("vortigan-cars-cli: 01-kestrane: both 01-kestrane.png and 01-kestrane.bmp "
+                       "are there; keep one\n");
+    ASSERT_TRUE(watch.waitForMessage(said)) << watch.describe();
+    EXPECT_EQ(romBytes(), original_);
+    ASSERT_TRUE(QFile::remove(sheet("01-kestrane.bmp")));
+    saveByRename(sheet("01-kestrane.png"), sheetFileOf(blockB_, QStringLiteral("b.png")));
+    ASSERT_TRUE(watch.waitForImports(1)) << watch.describe();
+    EXPECT_EQ(watch.stop(StopRequest::terminate), 0) << watch.describe();
+    EXPECT_EQ(watch.err(), said);
+    EXPECT_EQ(romBytes(), withBlock(original_, 1, blockB_));
+}
+
 TEST_F(CliWatch, EndsWithStatus1WhenTheFolderIsGone) {
 #ifdef _WIN32
     SKIP_ON_WINDOWS("a folder removed while watched is only marked for removal until the watch lets it go");
