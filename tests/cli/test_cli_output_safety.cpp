@@ -143,6 +143,7 @@ TEST_F(CliOutputSafety, NameThatIsNoUtf8IsRefusedAndNothingIsWritten) {
         EXPECT_TRUE(changedFiles(before, folderContents(folderPath())).isEmpty());
     }
     EXPECT_EQ(romBytes(), original_);
+    EXPECT_EQ(::unlink(input.constData()), 0); // Qt, which cannot name it, cannot remove it with the folder
 #endif
 }
 
