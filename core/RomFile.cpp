@@ -110,11 +110,11 @@ void putBytes(QByteArray& rom, std::int64_t position, const char* bytes, qint64 
 
 } // namespace
 
+namespace {
+
 // How often a change is made again on the new content when another program replaces the ROM (a patcher's
 // rename) between the read and the replacement, before it gives up.
 constexpr int attemptsWhileReplaced = 3;
-
-namespace {
 
 enum class Attempt { Done, Failed, ReplacedMeanwhile };
 
