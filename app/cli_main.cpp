@@ -1,3 +1,4 @@
+#include "cli/CommandContext.h"
 #include "cli/CommandLine.h"
 #include "core/WholeFile.h"
 #include <QCoreApplication>
@@ -12,6 +13,16 @@ int main(int argc, char* argv[]) {
     QCoreApplication::setApplicationVersion(QStringLiteral(VORTIGAN_VERSION));
     QTextStream out(stdout);
     QTextStream err(stderr);
+    // A name Qt's strings cannot hold as given would be opened or written under another name.
+    for (int i = 1; i < argc; ++i) {
+        if (const std::optional<QString> name = vortigan::unconvertibleName(argv[i])) {
+            err << vortigan::cli::programName << ": the name \"" << *name
+                << "\" is not valid in this system's character encoding (UTF-8), so the file it names cannot "
+                   "be "
+                   "opened or written exactly; nothing was done. Rename the file\n";
+            return vortigan::cli::exitFailure;
+        }
+    }
     QStringList arguments = QCoreApplication::arguments();
     arguments.removeFirst();
     return vortigan::cli::runCommandLine(arguments, out, err);

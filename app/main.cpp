@@ -37,6 +37,18 @@ int answer(const vortigan::WindowArguments& arguments) {
 int main(int argc, char* argv[]) {
     vortigan::letWritesFailAtTheFileSizeLimit();
     using Action = vortigan::WindowArguments::Action;
+    // A ROM name Qt's strings cannot hold as given would be opened and changed under another name.
+    for (int i = 1; i < argc; ++i) {
+        if (const std::optional<QString> name = vortigan::unconvertibleName(argv[i])) {
+            writeToParentConsole();
+            std::fprintf(
+                stderr,
+                "vortigan-cars: the name \"%s\" is not valid in this system's character encoding "
+                "(UTF-8), so the file it names cannot be opened or written exactly. Rename the file\n",
+                name->toLocal8Bit().constData());
+            return EXIT_FAILURE;
+        }
+    }
     // Answered before QApplication, which needs a display.
     const vortigan::WindowArguments early =
         vortigan::parseWindowArguments(argumentList(argc, argv), vortigan::QtOptions::StillPresent);

@@ -117,6 +117,15 @@ std::unique_ptr<CarEditor> editorForCommand(CommandContext& context, int& status
     return editor;
 }
 
+std::optional<QString> bothSheetFormatsThere(const QString& folder, int car) {
+    const QString base = carSlotBaseName(car);
+    const QDir dir(folder);
+    if (QFileInfo::exists(dir.filePath(base + QStringLiteral(".png"))) &&
+        QFileInfo::exists(dir.filePath(base + QStringLiteral(".bmp"))))
+        return QStringLiteral("%1: both %1.png and %1.bmp are there; keep one").arg(base);
+    return std::nullopt;
+}
+
 UnmatchedColours unmatchedColoursPolicy(const CommandContext& context) {
     return context.strict ? UnmatchedColours::Refuse : UnmatchedColours::BecomeColourZero;
 }
@@ -373,8 +382,8 @@ int importAll(CommandContext& context) {
             context.message(QStringLiteral("skipped %1: no %1.png or %1.bmp").arg(base));
             continue;
         }
-        if (found.size() > 1) {
-            context.message(QStringLiteral("%1: both %1.png and %1.bmp are there; keep one").arg(base));
+        if (const std::optional<QString> both = bothSheetFormatsThere(folder.path(), car)) {
+            context.message(*both);
             context.message(QStringLiteral("import-all: no sheet was written"));
             return exitFailure;
         }

@@ -229,13 +229,15 @@ int runCommandLine(const QStringList& arguments, QTextStream& out, QTextStream& 
         return doesNotApply("exec");
 
     CommandContext context{positional, defaultFirstCarOffset, {}, {}, false, QStringLiteral("png"), out, err};
+    bool negativeOffset = false;
     if (parser.isSet(offsetOption)) {
         QString error;
         const std::optional<std::int32_t> offset = parseOffset(parser.value(offsetOption), &error);
         if (!offset)
             return usageError(err, QStringLiteral("--offset: %1 (%2)").arg(error, QLatin1String(offsetForms)),
                               command);
-        context.firstCarOffset = *offset < 0 ? 0 : *offset;
+        negativeOffset = *offset < 0;
+        context.firstCarOffset = negativeOffset ? 0 : *offset;
     }
     if (parser.isSet(paletteOption) && parser.isSet(paletteFileOption))
         return usageError(err, QStringLiteral("give --palette or --palette-file, not both"), command);
@@ -267,8 +269,20 @@ int runCommandLine(const QStringList& arguments, QTextStream& out, QTextStream& 
     const QString paletteOptionsError = takePaletteOptions(parser, *command, context);
     if (!paletteOptionsError.isEmpty())
         return usageError(err, paletteOptionsError, command);
-    const int status = command->run(context);
+    // A negative offset is taken as 0, as the window takes it; said, since the blocks then lie elsewhere
+    // than the number given.
+    if (negativeOffset)
+        context.message(
+            QStringLiteral("warning: --offset %1 is negative; the first car's block is taken at 0")
+                .arg(parser.value(offsetOption)));
+    int status = command->run(context);
     out.flush();
+    // Results that did not all reach standard output (a full disk, a closed pipe) are a failure like any
+    // other write.
+    if (out.status() != QTextStream::Ok) {
+        context.message(QStringLiteral("cannot write the results to standard output"));
+        status = exitFailure;
+    }
     err.flush();
     return status;
 }

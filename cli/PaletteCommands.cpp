@@ -1,6 +1,7 @@
 // The commands on the palettes the ROM holds: finding them, and writing one into the ROM.
 #include "cli/CommandContext.h"
 #include "cli/CommandEditor.h"
+#include "cli/OutputChecks.h"
 #include "cli/PaletteOptions.h"
 #include "core/OffsetParser.h"
 #include "core/PaletteSwatches.h"
@@ -18,6 +19,9 @@ QString paletteLine(std::int64_t offset, const Palette& palette) {
 }
 
 int findPalettes(CommandContext& context) {
+    if (!context.swatches.isEmpty() &&
+        outputIsAnInput(context, context.swatches, {context.arguments.value(0)}))
+        return exitFailure;
     int status = exitSuccess;
     const auto editor = editorForCommand(context, status);
     if (!editor)
@@ -27,10 +31,13 @@ int findPalettes(CommandContext& context) {
                            QStringLiteral("find-palettes"));
     if (status != exitSuccess)
         return status;
+    // The picture shows the first palettes only; the listing has them all, line by line.
     std::vector<Palette> palettes;
     for (const FoundPalette& palette : found) {
-        palettes.push_back(palette.palette());
-        context.out << paletteLine(palette.offset, palettes.back()) << '\n';
+        const Palette colours = palette.palette();
+        if (!context.swatches.isEmpty() && palettes.size() < std::size_t(maxSwatchPalettes))
+            palettes.push_back(colours);
+        context.out << paletteLine(palette.offset, colours) << '\n';
     }
     if (found.empty())
         context.message(context.swatches.isEmpty()
@@ -42,6 +49,13 @@ int findPalettes(CommandContext& context) {
             context.message(error);
             return exitFailure;
         }
+        if (found.size() > palettes.size())
+            context.message(QStringLiteral("%1 shows the first %2 of the %3 palettes found; the other %4 are "
+                                           "left out of it (the listing has them all)")
+                                .arg(context.swatches)
+                                .arg(palettes.size())
+                                .arg(found.size())
+                                .arg(found.size() - palettes.size()));
     }
     return exitSuccess;
 }
@@ -58,6 +72,9 @@ int writePalette(CommandContext& context) {
     if (!editor)
         return status;
     const QString paletteFile = context.arguments.value(2);
+    // The ROM as its own palette would copy its first words into itself.
+    if (outputIsAnInput(context, context.arguments.value(0), {paletteFile}))
+        return exitFailure;
     status = reportOutcome(context, editor->openPalette(paletteFile, context.paletteLine), paletteFile);
     if (status != exitSuccess)
         return status;

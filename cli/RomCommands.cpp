@@ -76,6 +76,7 @@ int fixChecksum(CommandContext& context) {
     const QString path = context.arguments.value(0);
     quint16 checksum = 0;
     QString error;
+    const QString otherNames = otherNamesWarning(path);
     UnconfirmedSyncWarning unconfirmed;
     const bool fixed = changeRom(
         path,
@@ -100,6 +101,8 @@ int fixChecksum(CommandContext& context) {
         context.message(error);
         return exitFailure;
     }
+    if (!otherNames.isEmpty())
+        context.message(QStringLiteral("warning: %1").arg(otherNames));
     warnUnconfirmed(context, unconfirmed);
     context.out << "checksum: " << hexWord(checksum) << '\n';
     return exitSuccess;
@@ -126,6 +129,16 @@ int makePatch(CommandContext& context) {
                                                 : BpsPatch::make(*original, *modified, QByteArray(), &error);
     if (!patch) {
         context.message(QStringLiteral("cannot make %1: %2").arg(patchPath, error));
+        return exitFailure;
+    }
+    // apply-patch reads a patch as it reads a ROM: one that it would refuse is not made.
+    if (patch->size() > maxRomFileSize) {
+        context.message(
+            QStringLiteral("cannot make %1: the patch would be %2 bytes, larger than %3 bytes, the "
+                           "largest file apply-patch reads; nothing was written")
+                .arg(patchPath)
+                .arg(patch->size())
+                .arg(maxRomFileSize));
         return exitFailure;
     }
     return writeOutput(context, patchPath, *patch) ? exitSuccess : exitFailure;

@@ -19,6 +19,17 @@ SheetWatcher::SheetWatcher(Import import) : import_(std::move(import)), watcher_
         if (folderLost)
             folderLost(folder);
     };
+    watcher_.folderReplaced = [this](const QString& folder) {
+        for (auto& [path, sheet] : sheets_) {
+            if (QFileInfo(path).absolutePath() != folder)
+                continue;
+            sheet.lastContent = contentDigest(path);
+            sheet.held = Sheet::Held::Nothing;
+            sheet.reportTimer->stop();
+        }
+        if (folderReplaced)
+            folderReplaced(folder);
+    };
 }
 
 SheetWatcher::~SheetWatcher() = default;

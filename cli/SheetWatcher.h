@@ -35,6 +35,9 @@ class SheetWatcher {
     std::function<void(int slot, const QString& path, const Outcome& outcome)> handled;
     // The folder was removed or can no longer be read.
     std::function<void(const QString& folder)> folderLost;
+    // The folder's name stands for another folder now (see FileChangeWatcher); its sheets are watched there,
+    // and, as when watching starts, what is there already is not imported: only saves from then on.
+    std::function<void(const QString& folder)> folderReplaced;
 
     // Starts watching sheets: each path with the slot it goes into. Imports and outcomes name a sheet by its
     // path as given here. False, with the reason in error, when their folder cannot be watched.

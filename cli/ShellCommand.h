@@ -8,4 +8,9 @@ namespace vortigan {
 // POSIX systems, cmd.exe /c on Windows.
 void startShellCommand(QProcess& process, const QString& command);
 
+// Asks a command that startShellCommand started, and on POSIX systems every process it started in turn (a
+// build's compilers, a program left running in the background), to end; force makes them. There the command
+// runs in a process group of its own, which is signalled whole; on Windows the interpreter alone is.
+void endShellCommand(QProcess& process, bool force);
+
 } // namespace vortigan

@@ -16,4 +16,11 @@ void startShellCommand(QProcess& process, const QString& command) {
     process.start();
 }
 
+void endShellCommand(QProcess& process, bool force) {
+    if (force)
+        process.kill();
+    else
+        process.terminate();
+}
+
 } // namespace vortigan

@@ -52,9 +52,9 @@ class AfterImportCommand {
         again_ = false;
         if (process_.state() == QProcess::NotRunning)
             return;
-        process_.terminate();
+        endShellCommand(process_, false);
         if (!process_.waitForFinished(execEndMs)) {
-            process_.kill();
+            endShellCommand(process_, true);
             process_.waitForFinished(-1);
         }
     }
@@ -133,6 +133,9 @@ int watch(CommandContext& context) {
     if (!context.exec.isEmpty())
         afterImport.emplace(context);
     SheetWatcher watcher([&](int car, const QString& sheet) {
+        // As import-all: with both formats of one slot there, neither is taken.
+        if (const std::optional<QString> both = bothSheetFormatsThere(folder, car))
+            return Outcome::refused(*both);
         editor->chooseCar(car);
         return editor->openSpriteSheet(sheet, unmatchedColoursPolicy(context));
     });
@@ -155,6 +158,11 @@ int watch(CommandContext& context) {
             QStringLiteral("%1: the folder is gone or can no longer be read; watching ends").arg(folder));
         status = exitFailure;
         loop.quit();
+    };
+    watcher.folderReplaced = [&](const QString&) {
+        context.message(QStringLiteral("%1: the folder was replaced (moved away and made anew, or its link "
+                                       "pointed elsewhere); watching the new one")
+                            .arg(folder));
     };
     QString error;
     if (!watcher.watch(sheets, &error)) {

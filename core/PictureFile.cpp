@@ -23,8 +23,10 @@ constexpr qint64 largestSide = 16384;
 // Why a picture is refused, or nothing when it is not.
 using Refusal = std::optional<QString>;
 
+// The bound as checkAnnouncedSize applies it.
 QString tooLarge() {
-    return QStringLiteral("the picture is larger than %1 x %1 pixels or %2 MB")
+    return QStringLiteral(
+               "the picture has more than %1 pixels on a side or would take more than %2 MB once read")
         .arg(largestSide)
         .arg(pictureAllocationLimitMb);
 }
@@ -201,11 +203,15 @@ Refusal checkPaletteIndices(const QImage& image) {
 }
 
 // The size a reader announces, checked before it decodes (four bytes a pixel, the most it will take).
-Refusal checkAnnouncedSize(const QSize& size) {
+Refusal checkAnnouncedSize(const QSize& size, QImage::Format format) {
     if (!size.isValid())
         return std::nullopt; // the reader cannot tell; its allocation limit still holds
+    // The memory the picture takes once read, as the reader counts it for its allocation limit (rows padded
+    // to 32 bits): refused here first, with the program's own words.
+    const int bits = format == QImage::Format_Invalid ? 32 : QImage::toPixelFormat(format).bitsPerPixel();
+    const qint64 bytesPerLine = ((qint64(size.width()) * bits + 31) >> 5) << 2;
     if (size.width() > largestSide || size.height() > largestSide ||
-        qint64(size.width()) * size.height() * 4 > largestPictureBytes)
+        bytesPerLine * size.height() > largestPictureBytes)
         return tooLarge();
     return std::nullopt;
 }
@@ -316,17 +322,26 @@ class Inflater {
     bool ok_ = false;
 };
 
-// Cuts a non-interlaced PNG down to the rows that hold its first pixelCount pixels, decompressing only the
-// start of its pixel data. Whatever libpng would refuse in that part is refused here: a checksum that does
-// not match, a damaged stream, too little data. Files of another kind, interlaced or odd ones are left to
-// be read whole, within the usual limits.
-Refusal cutPngToTopRows(QByteArray& data, qint64 pixelCount) {
+// The header of a non-interlaced PNG of a kind libpng reads: its sides and the bytes of one row of pixel
+// data (with its filter byte). Nothing for files of another kind, interlaced or odd ones.
+struct PngRows {
+    qint64 width = 0;
+    qint64 height = 0;
+    qint64 rowBytes = 0;
+    qint64 headerEnd = 0;
+};
+
+// The rows of data's PNG, or a refusal when its header's checksum does not match; nothing when it is no
+// PNG this reads.
+std::optional<PngRows> pngRows(const QByteArray& data, Refusal& refusal) {
     PngChunk header;
     if (!data.startsWith(pngSignature) || !pngChunkAt(data, 8, header) || header.type != "IHDR" ||
         header.length != 13)
         return std::nullopt;
-    if (!pngChecksumMatches(data, header))
-        return QStringLiteral("the header is damaged");
+    if (!pngChecksumMatches(data, header)) {
+        refusal = QStringLiteral("the header is damaged");
+        return std::nullopt;
+    }
     const qint64 width = be32(data, 16), height = be32(data, 20);
     const int bitDepth = quint8(data[24]), colourType = quint8(data[25]), interlace = quint8(data[28]);
     const int channels = colourType == 0 || colourType == 3 ? 1
@@ -337,27 +352,41 @@ Refusal cutPngToTopRows(QByteArray& data, qint64 pixelCount) {
     if (channels == 0 || bitDepth < 1 || bitDepth > 16 || interlace != 0 || width < 1 ||
         width > largestSide || height < 1)
         return std::nullopt;
-    const qint64 rows = rowsHolding(pixelCount, width, height);
-    if (rows == height)
-        return std::nullopt;
+    return PngRows{width, height, 1 + (width * bitDepth * channels + 7) / 8, header.end()};
+}
 
-    const qint64 rowBytes = 1 + (width * bitDepth * channels + 7) / 8;
-    QByteArray pixels(rows * rowBytes, Qt::Uninitialized);
+// Decompresses the first rows of a PNG's pixel data into pixels (rows x rowBytes), or, without pixels,
+// through a small buffer that keeps nothing, as a check. Whatever libpng would refuse in that part (with a
+// complaint of its own on standard error) is refused here: a checksum that does not match, a damaged stream,
+// too little data. firstData receives where the first IDAT chunk starts.
+Refusal inflatePngRows(const QByteArray& data, const PngRows& png, qint64 rows, QByteArray* pixels,
+                       qint64& firstData) {
     Inflater inflater;
     if (!inflater.ok())
         return QStringLiteral("not enough memory to read the picture");
     z_stream& stream = inflater.stream();
-    stream.next_out = reinterpret_cast<Bytef*>(pixels.data());
-    stream.avail_out = uInt(pixels.size());
+    QByteArray scratch(pixels ? 0 : 64 * 1024, Qt::Uninitialized);
+    qint64 wanted = rows * png.rowBytes; // still to come, beyond what the output buffer takes now
+    auto nextOutput = [&] {
+        QByteArray& into = pixels ? *pixels : scratch;
+        const qint64 size = pixels ? wanted : std::min<qint64>(wanted, scratch.size());
+        stream.next_out = reinterpret_cast<Bytef*>(into.data());
+        stream.avail_out = uInt(size);
+        wanted -= size;
+    };
+    nextOutput();
     const QString shortData = QStringLiteral("the pixel data is shorter than its header says");
-    qint64 firstData = -1; // where the first IDAT chunk starts
+    firstData = -1;
     PngChunk chunk;
-    for (qint64 at = header.end(); stream.avail_out > 0; at = chunk.end()) {
+    for (qint64 at = png.headerEnd; stream.avail_out > 0 || wanted > 0; at = chunk.end()) {
         if (!pngChunkAt(data, at, chunk)) {
-            if (firstData < 0 && chunk.type != "IDAT")
+            if (firstData < 0 && chunk.type != "IDAT" && pixels)
                 return std::nullopt; // cut before the pixels: Qt refuses it without decoding anything
             return shortData;
         }
+        if (!std::all_of(chunk.type.begin(), chunk.type.end(),
+                         [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }))
+            return QStringLiteral("the file is damaged: a chunk's type is not valid");
         if (chunk.type != "IDAT") {
             if (firstData >= 0)
                 return shortData;
@@ -367,14 +396,49 @@ Refusal cutPngToTopRows(QByteArray& data, qint64 pixelCount) {
             firstData = at;
         if (!pngChecksumMatches(data, chunk))
             return QStringLiteral("the pixel data is damaged");
-        stream.next_in = reinterpret_cast<Bytef*>(data.data() + at + 8);
+        stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.constData()) + at + 8);
         stream.avail_in = uInt(chunk.length);
-        const int result = inflate(&stream, Z_NO_FLUSH);
-        if (result == Z_STREAM_END && stream.avail_out > 0)
-            return shortData;
-        if (result != Z_OK && result != Z_STREAM_END && result != Z_BUF_ERROR)
-            return QStringLiteral("the pixel data is damaged");
+        for (;;) {
+            const int result = inflate(&stream, Z_NO_FLUSH);
+            if (result == Z_STREAM_END && (stream.avail_out > 0 || wanted > 0))
+                return shortData;
+            if (result != Z_OK && result != Z_STREAM_END && result != Z_BUF_ERROR)
+                return QStringLiteral("the pixel data is damaged");
+            if (stream.avail_out > 0 || wanted == 0)
+                break; // this chunk is used up, or all rows are there
+            nextOutput();
+        }
     }
+    return std::nullopt;
+}
+
+// A whole PNG's pixel data checked before Qt decodes it (see inflatePngRows).
+Refusal checkPngPixelData(const QByteArray& data) {
+    Refusal refusal;
+    const std::optional<PngRows> png = pngRows(data, refusal);
+    if (!png)
+        return refusal;
+    qint64 firstData = -1;
+    return inflatePngRows(data, *png, png->height, nullptr, firstData);
+}
+
+// Cuts a non-interlaced PNG down to the rows that hold its first pixelCount pixels, decompressing only the
+// start of its pixel data (checked as inflatePngRows checks it). Files of another kind, interlaced or odd
+// ones are left to be read whole, within the usual limits.
+Refusal cutPngToTopRows(QByteArray& data, qint64 pixelCount) {
+    Refusal refusal;
+    const std::optional<PngRows> png = pngRows(data, refusal);
+    if (!png)
+        return refusal;
+    const qint64 rows = rowsHolding(pixelCount, png->width, png->height);
+    if (rows == png->height)
+        return std::nullopt;
+    QByteArray pixels(rows * png->rowBytes, Qt::Uninitialized);
+    qint64 firstData = -1;
+    if (const Refusal damaged = inflatePngRows(data, *png, rows, &pixels, firstData))
+        return damaged;
+    if (firstData < 0)
+        return std::nullopt;
 
     QByteArray compressed(qsizetype(compressBound(uLong(pixels.size()))), Qt::Uninitialized);
     uLongf compressedSize = uLongf(compressed.size());
@@ -385,8 +449,9 @@ Refusal cutPngToTopRows(QByteArray& data, qint64 pixelCount) {
     compressed.truncate(qsizetype(compressedSize));
     QByteArray headerData = data.mid(16, 13);
     qToBigEndian<quint32>(quint32(rows), headerData.data() + 4);
-    data = pngSignature + pngChunk("IHDR", headerData) + data.mid(header.end(), firstData - header.end()) +
-           pngChunk("IDAT", compressed) + pngChunk("IEND", QByteArray());
+    data = pngSignature + pngChunk("IHDR", headerData) +
+           data.mid(png->headerEnd, firstData - png->headerEnd) + pngChunk("IDAT", compressed) +
+           pngChunk("IEND", QByteArray());
     return std::nullopt;
 }
 
@@ -426,8 +491,27 @@ void restorePngPalette(QImage& image, std::optional<int> entries) {
         image.setColorCount(*entries);
 }
 
+// The reader's own messages (a picture over its allocation limit, libpng's warnings and errors) would stand
+// on standard error beside the program's message about the same picture, in the toolkit's words: every
+// refusal is said by the program itself. Other messages go to the handler that was there before.
+QtMessageHandler handlerBeforeOurs = nullptr;
+
+void dropImageReaderMessages(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+    const bool fromReader = (context.category && qstrcmp(context.category, "qt.gui.imageio") == 0) ||
+                            text.startsWith(QLatin1String("libpng "));
+    if (fromReader && type != QtCriticalMsg && type != QtFatalMsg)
+        return;
+    if (handlerBeforeOurs)
+        handlerBeforeOurs(type, context, text);
+}
+
 // The reader's allocation limit holds for the whole process; a lower one set elsewhere is kept.
 void limitAllocations() {
+    static const bool muted = [] {
+        handlerBeforeOurs = qInstallMessageHandler(dropImageReaderMessages);
+        return true;
+    }();
+    Q_UNUSED(muted);
     const int current = QImageReader::allocationLimit();
     if (current <= 0 || current > pictureAllocationLimitMb)
         QImageReader::setAllocationLimit(pictureAllocationLimitMb);
@@ -452,9 +536,16 @@ Refusal checkLosslessFormat(const QByteArray& format) {
         .arg(QString::fromLatin1(format).toUpper());
 }
 
-// readPicture, or with firstPixels readPictureFirstPixels.
-std::optional<QImage> decodePicture(const QString& fileName, std::optional<qint64> firstPixels,
-                                    QString* error) {
+// What a read asks beyond readPicture's checks.
+struct PictureRequest {
+    std::optional<qint64> firstPixels; // readPictureFirstPixels
+    qint64 maxFileBytes = largestPictureBytes;
+    std::optional<QSize> size; // readPictureOfSize: the size required, and where another one goes
+    QSize* otherSize = nullptr;
+};
+
+std::optional<QImage> decodePicture(const QString& fileName, const PictureRequest& request, QString* error) {
+    const std::optional<qint64> firstPixels = request.firstPixels;
     auto refuse = [&](const QString& reason) -> std::optional<QImage> {
         if (error)
             *error = QStringLiteral("%1 is not a valid picture: %2").arg(fileName, reason);
@@ -462,11 +553,28 @@ std::optional<QImage> decodePicture(const QString& fileName, std::optional<qint6
     };
     QString reason;
     std::optional<QByteArray> data =
-        readRegularFile(fileName, QStringLiteral("the file"), largestPictureBytes, nullptr, &reason);
+        readRegularFile(fileName, QStringLiteral("the file"), request.maxFileBytes, nullptr, &reason);
     if (!data)
         return refuse(reason);
     if (const Refusal refusal = checkBmpData(*data))
         return refuse(*refusal);
+    if (!firstPixels) {
+        // A PNG is judged by its own header, then its pixel data checked, before libpng sees any of it.
+        Refusal damaged;
+        if (const std::optional<PngRows> png = pngRows(*data, damaged)) {
+            const QSize size(int(png->width), int(std::min<qint64>(png->height, largestSide + 1)));
+            if (request.size && size != *request.size) {
+                if (request.otherSize)
+                    *request.otherSize = size;
+                return std::nullopt;
+            }
+            if (const Refusal refusal = checkAnnouncedSize(size, QImage::Format_Invalid))
+                return refuse(*refusal);
+            damaged = checkPngPixelData(*data);
+        }
+        if (damaged)
+            return refuse(*damaged);
+    }
     const std::optional<int> pngPaletteEntries = padPngPalette(*data);
 
     limitAllocations();
@@ -486,8 +594,15 @@ std::optional<QImage> decodePicture(const QString& fileName, std::optional<qint6
         return refuse(*refusal);
     if (const Refusal refusal = checkLosslessFormat(reader->format()))
         return refuse(*refusal);
-    if (const Refusal refusal = checkAnnouncedSize(reader->size()))
+    if (const Refusal refusal = checkAnnouncedSize(reader->size(), reader->imageFormat()))
         return refuse(*refusal);
+    // A picture whose header announces another size than the one required is not decoded at all.
+    if (request.size && reader->size().isValid() && reader->size() != *request.size) {
+        if (request.otherSize)
+            *request.otherSize = reader->size();
+        return std::nullopt;
+    }
+
     if (firstPixels) {
         cutBmpToTopRows(*data, *firstPixels);
         if (const Refusal refusal = cutPngToTopRows(*data, *firstPixels))
@@ -518,11 +633,22 @@ std::optional<QImage> decodePicture(const QString& fileName, std::optional<qint6
 } // namespace
 
 std::optional<QImage> readPicture(const QString& fileName, QString* error) {
-    return decodePicture(fileName, std::nullopt, error);
+    return decodePicture(fileName, {}, error);
+}
+
+std::optional<QImage> readPictureOfSize(const QString& fileName, QSize size, QSize* otherSize,
+                                        QString* error) {
+    PictureRequest request;
+    request.maxFileBytes = largestPictureFileFor(size);
+    request.size = size;
+    request.otherSize = otherSize;
+    return decodePicture(fileName, request, error);
 }
 
 std::optional<QImage> readPictureFirstPixels(const QString& fileName, qint64 pixelCount, QString* error) {
-    return decodePicture(fileName, pixelCount, error);
+    PictureRequest request;
+    request.firstPixels = pixelCount;
+    return decodePicture(fileName, request, error);
 }
 
 bool writeBmp(const QImage& picture, const QString& fileName, QString* error) {

@@ -126,6 +126,15 @@ bool replaceRegularFile(const QString& target, const QString& shownName, const Q
                         const std::optional<FileStatus>& existing, QString* error,
                         TemporaryKind kind = TemporaryKind::UnnamedWherePossible);
 
+// replaceRegularFile for a file changed under the writers' lock (read: its status when it was read): target
+// is replaced only while it still names that file, checked the moment before the new file takes its place,
+// so that a file another program put there since (a patcher's rename) is never replaced by a change made of
+// the old one. When it names another file by then, or none, nothing is replaced, replacedMeanwhile is set and
+// error says so.
+bool replaceFileAsRead(const QString& target, const QString& shownName, const QByteArray& bytes,
+                       const FileStatus& read, bool* replacedMeanwhile, QString* error,
+                       TemporaryKind kind = TemporaryKind::UnnamedWherePossible);
+
 // Flushes the folder at path, so that the names replaced in it last; false, with the system's reason, when
 // it cannot be. Where the system cannot flush a folder (Windows), the replacement's own write-through stands
 // for it and this does nothing.

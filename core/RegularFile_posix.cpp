@@ -173,7 +173,27 @@ struct Replacement {
     const QByteArray& bytes;
     const std::optional<FileStatus>& existing;
     mode_t mode;
+    // When set: the file the name must still hold at the moment of the rename (see replaceFileAsRead).
+    const FileIdentity* mustStillBe;
+    bool* replacedMeanwhile;
 };
+
+// Whether the target's name still holds the file it must (always, when none is required). A rename by
+// another program after this check and before ours is the one race left, a window of one system call.
+bool stillNamesTheFileRead(const Replacement& r, QString* error) {
+    if (!r.mustStillBe)
+        return true;
+    struct stat now {};
+    if (::fstatat(r.folder, r.name.constData(), &now, AT_SYMLINK_NOFOLLOW) == 0 &&
+        statusOf(now).identity == *r.mustStillBe)
+        return true;
+    if (r.replacedMeanwhile)
+        *r.replacedMeanwhile = true;
+    setError(error, QStringLiteral("%1 was replaced by another program while this change was being made; "
+                                   "nothing was written")
+                        .arg(r.shownName));
+    return false;
+}
 
 // Fills a new temporary file and gives it the target's owner and permission bits, all flushed to the disk
 // before it can take the target's place.
@@ -198,6 +218,10 @@ bool fillTemporary(int fd, const Replacement& r, QString* error) {
 
 // Puts the complete temporary file (named temporary in the folder) in the target's place, or removes it.
 bool renameOverTarget(const QByteArray& temporary, const Replacement& r, QString* error) {
+    if (!stillNamesTheFileRead(r, error)) {
+        ::unlinkat(r.folder, temporary.constData(), 0);
+        return false;
+    }
     if (::renameat(r.folder, temporary.constData(), r.folder, r.name.constData()) != 0) {
         const int saved = errno;
         ::unlinkat(r.folder, temporary.constData(), 0);
@@ -283,6 +307,36 @@ std::optional<FileIdentity> fileIdentity(const QString& path) {
     if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &status) != 0)
         return std::nullopt;
     return statusOf(status).identity;
+}
+
+quint32 linkCount(const QString& path) {
+    struct stat status {};
+    if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &status) != 0)
+        return 0;
+    return quint32(status.st_nlink);
+}
+
+std::optional<QString> unconvertibleName(const char* name) {
+    const QByteArray bytes(name);
+    if (QFile::encodeName(QFile::decodeName(bytes)) == bytes)
+        return std::nullopt;
+    // Each run of bytes that is a character stays; any other byte is shown by its value.
+    QString readable;
+    for (qsizetype at = 0; at < bytes.size();) {
+        const auto lead = static_cast<unsigned char>(bytes[at]);
+        const qsizetype length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
+        const QByteArray part = bytes.mid(at, std::max<qsizetype>(length, 1));
+        const QString decoded = QFile::decodeName(part);
+        if (length > 0 && part.size() == length && QFile::encodeName(decoded) == part) {
+            readable += decoded;
+            at += length;
+        } else {
+            readable +=
+                QStringLiteral("\\x") + QStringLiteral("%1").arg(lead, 2, 16, QLatin1Char('0')).toUpper();
+            ++at;
+        }
+    }
+    return readable;
 }
 
 bool namesOtherThanARegularFile(const QString& path) {
@@ -494,6 +548,33 @@ std::optional<QByteArray> WritersLock::readAll(qint64 maxBytes, FileStatus* stat
     return data;
 }
 
+namespace {
+
+// The rule of Linux's protected_symlinks, kept whether or not the system has it on (containers often do not):
+// a link in a sticky folder that anyone may write (/tmp) is followed only when it belongs to the user or to
+// the folder's owner. Anyone can plant a link there under a name another user will write, and a write through
+// it would replace whatever it points to with that user's rights.
+bool mayFollowLink(const QByteArray& path, const struct stat& link, const QString& shownName,
+                   QString* error) {
+    const qsizetype slash = path.lastIndexOf('/');
+    const QByteArray folderPath = slash < 0    ? QByteArray(".")
+                                  : slash == 0 ? QByteArray("/")
+                                               : path.left(slash);
+    struct stat folder {};
+    if (::stat(folderPath.constData(), &folder) != 0)
+        return fail(error, QStringLiteral("Cannot open the folder of %1: %2"), shownName);
+    const bool stickyForAll = (folder.st_mode & S_ISVTX) && (folder.st_mode & S_IWOTH);
+    if (!stickyForAll || link.st_uid == ::geteuid() || link.st_uid == folder.st_uid)
+        return true;
+    setError(error, QStringLiteral("%1 is a symbolic link that another user put in a folder anyone may write "
+                                   "to; it is not followed, so nothing was written. Remove the link or "
+                                   "choose another name")
+                        .arg(shownName));
+    return false;
+}
+
+} // namespace
+
 bool replacementTarget(const QString& givenPath, const QString& shownName, QString* givenTarget,
                        std::optional<FileStatus>* existing, QString* error) {
     const QByteArray path = QFile::encodeName(givenPath);
@@ -514,6 +595,8 @@ bool replacementTarget(const QString& givenPath, const QString& shownName, QStri
         return true;
     }
     if (S_ISLNK(st.st_mode)) {
+        if (!mayFollowLink(path, st, shownName, error))
+            return false;
         char* resolved = ::realpath(path.constData(), nullptr);
         if (!resolved)
             return fail(error, QStringLiteral("Cannot follow the symbolic link %1: %2"), shownName);
@@ -535,8 +618,11 @@ bool replacementTarget(const QString& givenPath, const QString& shownName, QStri
     return true;
 }
 
-bool replaceRegularFile(const QString& givenTarget, const QString& shownName, const QByteArray& bytes,
-                        const std::optional<FileStatus>& existing, QString* error, TemporaryKind kind) {
+namespace {
+
+bool replaceInFolder(const QString& givenTarget, const QString& shownName, const QByteArray& bytes,
+                     const std::optional<FileStatus>& existing, QString* error, TemporaryKind kind,
+                     const FileIdentity* mustStillBe, bool* replacedMeanwhile) {
     const QByteArray target = QFile::encodeName(givenTarget);
     const qsizetype slash = target.lastIndexOf('/');
     const QByteArray folderPath = slash < 0    ? QByteArray(".")
@@ -553,7 +639,8 @@ bool replaceRegularFile(const QString& givenTarget, const QString& shownName, co
 
     removeLeftTemporaries(folder.get(), name);
     const mode_t mode = existing ? mode_t(existing->permissions) : 0666 & ~currentUmask();
-    const Replacement replacement{folder.get(), name, shownName, bytes, existing, mode};
+    const Replacement replacement{folder.get(), name, shownName,   bytes,
+                                  existing,     mode, mustStillBe, replacedMeanwhile};
     Outcome outcome = Outcome::Unsupported;
     if (kind == TemporaryKind::UnnamedWherePossible)
         outcome = replaceThroughUnnamed(replacement, error);
@@ -576,6 +663,20 @@ bool replaceRegularFile(const QString& givenTarget, const QString& shownName, co
         return false;
     }
     return true;
+}
+
+} // namespace
+
+bool replaceRegularFile(const QString& target, const QString& shownName, const QByteArray& bytes,
+                        const std::optional<FileStatus>& existing, QString* error, TemporaryKind kind) {
+    return replaceInFolder(target, shownName, bytes, existing, error, kind, nullptr, nullptr);
+}
+
+bool replaceFileAsRead(const QString& target, const QString& shownName, const QByteArray& bytes,
+                       const FileStatus& read, bool* replacedMeanwhile, QString* error, TemporaryKind kind) {
+    if (replacedMeanwhile)
+        *replacedMeanwhile = false;
+    return replaceInFolder(target, shownName, bytes, read, error, kind, &read.identity, replacedMeanwhile);
 }
 
 bool syncFolder(const QString& path, QString* reason) {

@@ -189,6 +189,23 @@ std::optional<FileIdentity> fileIdentity(const QString& path) {
     return statusOf(info).identity;
 }
 
+quint32 linkCount(const QString& path) {
+    if (path.isEmpty())
+        return 0;
+    HANDLE file = CreateFileW(widePath(path).c_str(), 0, shareAll, nullptr, OPEN_EXISTING,
+                              FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return 0;
+    BY_HANDLE_FILE_INFORMATION info;
+    const bool known = GetFileInformationByHandle(file, &info);
+    CloseHandle(file);
+    return known ? quint32(info.nNumberOfLinks) : 0;
+}
+
+std::optional<QString> unconvertibleName(const char*) {
+    return std::nullopt; // names arrive as UTF-16 text, which Qt's strings hold as they are
+}
+
 bool namesOtherThanARegularFile(const QString& path) {
     const std::wstring wide = widePath(path);
     const DWORD attributes = GetFileAttributesW(wide.c_str());
@@ -456,8 +473,12 @@ bool replacesOpenFilesAtOnce(const QString& folder) {
     return renamed;
 }
 
-bool replaceRegularFile(const QString& target, const QString& shownName, const QByteArray& bytes,
-                        const std::optional<FileStatus>& existing, QString* error, TemporaryKind) {
+namespace {
+
+// replaceRegularFile, and when mustStillBe is given the check of replaceFileAsRead just before the rename.
+bool replaceInFolder(const QString& target, const QString& shownName, const QByteArray& bytes,
+                     const std::optional<FileStatus>& existing, QString* error,
+                     const FileIdentity* mustStillBe, bool* replacedMeanwhile) {
     const QFileInfo where(target);
     const QString name = where.fileName();
     if (name.isEmpty() || name == QStringLiteral(".") || name == QStringLiteral("..")) {
@@ -506,6 +527,17 @@ bool replaceRegularFile(const QString& target, const QString& shownName, const Q
             return discard(QStringLiteral("Cannot set the attributes of %1: %2"));
     }
     const std::wstring wideTarget = absoluteWidePath(target);
+    const std::optional<FileIdentity> now = mustStillBe ? fileIdentity(target) : std::nullopt;
+    if (mustStillBe && !(now && *now == *mustStillBe)) {
+        if (replacedMeanwhile)
+            *replacedMeanwhile = true;
+        CloseHandle(file);
+        DeleteFileW(wideTemporary.c_str());
+        setError(error, QStringLiteral("%1 was replaced by another program while this change was being made; "
+                                       "nothing was written")
+                            .arg(shownName));
+        return false;
+    }
     if (renameOverAtOnce(file, wideTarget)) {
         CloseHandle(file); // renamed already: the new file is in place whatever the close says
         return true;
@@ -539,6 +571,20 @@ bool replaceRegularFile(const QString& target, const QString& shownName, const Q
     }
     DeleteFileW(wideBackup.c_str()); // gone once the last handle to the old file closes
     return true;
+}
+
+} // namespace
+
+bool replaceRegularFile(const QString& target, const QString& shownName, const QByteArray& bytes,
+                        const std::optional<FileStatus>& existing, QString* error, TemporaryKind) {
+    return replaceInFolder(target, shownName, bytes, existing, error, nullptr, nullptr);
+}
+
+bool replaceFileAsRead(const QString& target, const QString& shownName, const QByteArray& bytes,
+                       const FileStatus& read, bool* replacedMeanwhile, QString* error, TemporaryKind) {
+    if (replacedMeanwhile)
+        *replacedMeanwhile = false;
+    return replaceInFolder(target, shownName, bytes, read, error, &read.identity, replacedMeanwhile);
 }
 
 void letWritesFailAtTheFileSizeLimit() {

@@ -85,70 +85,125 @@ std::optional<QByteArray> readRomBytes(const QString& romPath, std::int64_t posi
 
 namespace {
 
-// Refuses a write of size bytes at position that would make the ROM (size romSize) larger than any ROM.
-bool withinLargestRom(const QString& romPath, const char* what, std::int64_t position, qint64 size,
-                      qint64 romSize, QString* error) {
-    if (position + size <= maxRomFileSize)
+// Refuses a write of size bytes at position that would reach past the end of the ROM (size romSize): a
+// dump's size is fixed, and a longer one is no longer the cartridge's image (a wrong offset, most likely).
+bool withinRom(const QString& romPath, const char* what, std::int64_t position, qint64 size, qint64 romSize,
+               QString* error) {
+    if (position + size <= romSize)
         return true;
     if (error)
-        *error = QStringLiteral("The %1 at position %2 would make %3 (%4 bytes) larger than %5 bytes, the "
-                                "largest ROM this program writes; nothing was written")
+        *error = QStringLiteral("The %1 at position %2 (%3 bytes) would reach past the end of %4, which has "
+                                "%5 bytes: a change never makes the ROM longer, so nothing was written. "
+                                "Check the offset")
                      .arg(QLatin1String(what))
                      .arg(position)
+                     .arg(size)
                      .arg(romPath)
-                     .arg(romSize)
-                     .arg(maxRomFileSize);
+                     .arg(romSize);
     return false;
 }
 
-// Writes size bytes at position into rom, lengthening it with zeros when they reach past its end.
+// Writes size bytes at position into rom, which holds them (see withinRom).
 void putBytes(QByteArray& rom, std::int64_t position, const char* bytes, qint64 size) {
-    const qint64 end = position + size;
-    if (rom.size() < end)
-        rom.append(end - rom.size(), '\0');
     std::memcpy(rom.data() + position, bytes, std::size_t(size));
 }
 
 } // namespace
 
-// The ROM is written whole beside itself and renamed over the old one, so that whatever stops the write
-// (a full disk, a file-size limit, a crash) leaves the ROM as it was, never half changed; the writers' lock
-// keeps two changes from reading the same old ROM.
-bool changeRom(const QString& romPath, const RomChange& change, QString* error) {
+namespace {
+
+// How often a change is made again on the new content when another program replaces the ROM (a patcher's
+// rename) between the read and the replacement, before it gives up.
+constexpr int attemptsWhileReplaced = 3;
+
+enum class Attempt { Done, Failed, ReplacedMeanwhile };
+
+// One read, change and replacement of the ROM under the writers' lock.
+Attempt changeRomOnce(const QString& romPath, const RomChange& change, QString* error) {
     QString target;
     std::optional<FileStatus> existing;
     // Refuses a ROM the user may not write, as a write in place would be refused.
     if (!replacementTarget(romPath, romPath, &target, &existing, error))
-        return false;
+        return Attempt::Failed;
     // The ROM must exist (it is changed, never made): locking it fails otherwise.
     WritersLock lock;
     if (!lock.lock(target, romPath, romLockWaitMilliseconds, error))
-        return false;
+        return Attempt::Failed;
     FileStatus status;
     std::optional<QByteArray> rom = lock.readAll(maxRomFileSize, &status, error);
     if (!rom)
-        return false;
+        return Attempt::Failed;
     RomEdit edit = RomEdit::Refused;
     try {
         edit = change(*rom, error);
     } catch (const std::bad_alloc&) {
         if (error)
             *error = QStringLiteral("Not enough memory to change %1").arg(romPath);
-        return false;
+        return Attempt::Failed;
     }
     if (edit == RomEdit::Refused)
-        return false;
+        return Attempt::Failed;
     if (edit == RomEdit::Unchanged)
-        return true;
+        return Attempt::Done;
     if (rom->size() > maxRomFileSize) {
         if (error)
             *error = QStringLiteral("The change would make %1 larger than %2 bytes, the largest ROM this "
                                     "program writes; nothing was written")
                          .arg(romPath)
                          .arg(maxRomFileSize);
-        return false;
+        return Attempt::Failed;
     }
-    return replaceRegularFile(target, romPath, *rom, status, error);
+    // Only the file that was read and locked is replaced: one another program renamed over it meanwhile
+    // does not know the lock, and a change made of the old content would lose what it holds.
+    bool replacedMeanwhile = false;
+    if (replaceFileAsRead(target, romPath, *rom, status, &replacedMeanwhile, error))
+        return Attempt::Done;
+    return replacedMeanwhile ? Attempt::ReplacedMeanwhile : Attempt::Failed;
+}
+
+} // namespace
+
+// The ROM is written whole beside itself and renamed over the old one, so that whatever stops the write
+// (a full disk, a file-size limit, a crash) leaves the ROM as it was, never half changed; the writers' lock
+// keeps two changes from reading the same old ROM. When another program puts a new file in the ROM's place
+// meanwhile, the change is made again on that file.
+bool changeRom(const QString& romPath, const RomChange& change, QString* error) {
+    for (int attempt = 1;; ++attempt) {
+        const Attempt result = changeRomOnce(romPath, change, error);
+        if (result != Attempt::ReplacedMeanwhile)
+            return result == Attempt::Done;
+        if (attempt == attemptsWhileReplaced) {
+            if (error)
+                *error = QStringLiteral("%1 was replaced by another program each of the %2 times this change "
+                                        "was made; nothing was written. Try again once that program is done")
+                             .arg(romPath)
+                             .arg(attemptsWhileReplaced);
+            return false;
+        }
+    }
+}
+
+QString otherNamesWarning(const QString& romPath) {
+    const quint32 names = linkCount(romPath);
+    if (names < 2)
+        return {};
+    return QStringLiteral(
+               "%1 has %2 names (hard links); the change was written under this name only, and the "
+               "other %3 still %4 the ROM as it was")
+        .arg(romPath)
+        .arg(names)
+        .arg(names == 2 ? QStringLiteral("name") : QStringLiteral("%1 names").arg(names - 1))
+        .arg(names == 2 ? QStringLiteral("holds") : QStringLiteral("hold"));
+}
+
+bool fitsInRom(const QString& romPath, std::int64_t position, qint64 size, QString* error) {
+    OpenFile file;
+    FileStatus status;
+    // What cannot be reached or opened is for the change to report.
+    if (position < 0 || position > largestPosition ||
+        !openRegularFile(romPath, romPath, file, &status, nullptr))
+        return true;
+    return withinRom(romPath, size == carBlockSize ? "block" : "bytes", position, size, status.size, error);
 }
 
 bool changeRomBlocks(const QString& romPath, const std::vector<BlockChange>& changes, QString* error,
@@ -162,13 +217,10 @@ bool changeRomBlocks(const QString& romPath, const std::vector<BlockChange>& cha
         [&](QByteArray& rom, QString* reason) {
             for (std::size_t i = 0; i < changes.size(); ++i) {
                 const std::int64_t position = changes[i].position;
-                if (!withinLargestRom(romPath, "block", position, carBlockSize, rom.size(), reason))
+                if (!withinRom(romPath, "block", position, carBlockSize, rom.size(), reason))
                     return RomEdit::Refused;
                 CarBlock& block = before[i];
-                block.fill(0);
-                if (position < rom.size())
-                    std::memcpy(block.data(), rom.constData() + position,
-                                std::size_t(std::min<qint64>(carBlockSize, rom.size() - position)));
+                std::memcpy(block.data(), rom.constData() + position, carBlockSize);
                 auto edited = std::make_unique<CarBlock>(block);
                 changes[i].change(*edited);
                 putBytes(rom, position, reinterpret_cast<const char*>(edited->data()), carBlockSize);
@@ -192,11 +244,38 @@ bool writeRomBytes(const QString& romPath, std::int64_t position, const QByteArr
     return changeRom(
         romPath,
         [&](QByteArray& rom, QString* reason) {
-            if (!withinLargestRom(romPath, "bytes", position, bytes.size(), rom.size(), reason))
+            if (!withinRom(romPath, "bytes", position, bytes.size(), rom.size(), reason))
                 return RomEdit::Refused;
-            if (previous) {
+            if (previous)
                 *previous = rom.mid(position, bytes.size());
-                previous->append(bytes.size() - previous->size(), '\0'); // zeros past the end, as read
+            putBytes(rom, position, bytes.constData(), bytes.size());
+            return RomEdit::Changed;
+        },
+        error);
+}
+
+bool writeRomBytesIfUnchanged(const QString& romPath, std::int64_t position, const QByteArray& expected,
+                              const QByteArray& bytes, QString* error, bool* changedSince) {
+    if (changedSince)
+        *changedSince = false;
+    if (!positionReachable(position, error))
+        return false;
+    return changeRom(
+        romPath,
+        [&](QByteArray& rom, QString* reason) {
+            const QByteArray now = rom.mid(position, expected.size());
+            if (now == bytes)
+                return RomEdit::Unchanged;
+            if (now != expected) {
+                if (changedSince)
+                    *changedSince = true;
+                if (reason)
+                    *reason = QStringLiteral("%1 was changed by another program at position %2 since the "
+                                             "last change made here; undoing would overwrite that change, "
+                                             "so nothing was written")
+                                  .arg(romPath)
+                                  .arg(position);
+                return RomEdit::Refused;
             }
             putBytes(rom, position, bytes.constData(), bytes.size());
             return RomEdit::Changed;

@@ -45,21 +45,32 @@ using RomChange = std::function<RomEdit(QByteArray& rom, QString* error)>;
 // its bytes, and the result replaces the ROM whole: the ROM ends up wholly as before or wholly as after,
 // whatever stops the write. A second writer of the same ROM, in this process or another, waits (at most
 // romLockWaitMilliseconds, then fails with a message naming the ROM) and then reads what the first wrote, so
-// no change is lost. A result larger than maxRomFileSize is refused. On failure error says why and the ROM is
-// as it was.
+// no change is lost. A program that ignores the lock and renames a new file over the ROM meanwhile is
+// noticed at the replacement: the change is made again on the new file (change runs once more), a few times
+// at most, and never replaces a file it did not read. A result larger than maxRomFileSize is refused. On
+// failure error says why and the ROM is as it was.
 bool changeRom(const QString& romPath, const RomChange& change, QString* error = nullptr);
 constexpr int romLockWaitMilliseconds = 10000;
 
-// One block of a change: where it lies, and what to do to it as the ROM holds it (zeros past the end). A
-// block past the end lengthens the ROM, the gap filled with zeros.
+// What the user should know before the ROM is changed when its file has other names (hard links): the
+// change replaces the file under this name only, and every other name keeps the ROM as it was. Empty when it
+// has one name. Taken before the change, which leaves the new file with one name.
+QString otherNamesWarning(const QString& romPath);
+
+// Whether size bytes at position lie inside the ROM as it is now; false, with the message a change there
+// would fail with in error, when they reach past its end. A ROM that cannot be looked at passes: the change
+// itself reports it. For refusing a change before anything is read.
+bool fitsInRom(const QString& romPath, std::int64_t position, qint64 size, QString* error = nullptr);
+
+// One block of a change: where it lies, and what to do to it as the ROM holds it. A block that reaches past
+// the end of the ROM is refused (a change never makes the ROM longer), with its position and the ROM's size.
 struct BlockChange {
     std::int64_t position = 0;
     std::function<void(CarBlock& block)> change;
 };
 
 // Changes the blocks in one changeRom: all of them or none. previous, when given, receives each block as the
-// ROM held it just before (what an undo brings back). A block that would make the ROM larger than
-// maxRomFileSize is refused with its position and the ROM's size.
+// ROM held it just before (what an undo brings back).
 bool changeRomBlocks(const QString& romPath, const std::vector<BlockChange>& changes,
                      QString* error = nullptr, std::vector<CarBlock>* previous = nullptr);
 
@@ -68,10 +79,18 @@ bool writeRomBlock(const QString& romPath, std::int64_t position, const CarBlock
                    QString* error = nullptr);
 
 // Replaces bytes.size() bytes of the existing ROM at position with bytes, as changeRomBlocks does. previous,
-// when given, receives those bytes as the ROM held them just before, under the writers' lock (zeros past the
-// end): what an undo brings back.
+// when given, receives those bytes as the ROM held them just before, under the writers' lock: what an undo
+// brings back. Bytes that reach past the end of the ROM are refused, as blocks are.
 bool writeRomBytes(const QString& romPath, std::int64_t position, const QByteArray& bytes,
                    QString* error = nullptr, QByteArray* previous = nullptr);
+
+// Puts bytes back at position only while the ROM still holds expected there, checked under the writers'
+// lock: what Undo does, so that it never writes over a change another program made since. When the ROM
+// holds something else there (or ends before), nothing is written, changedSince is set and error says so.
+// A ROM that already holds bytes there is left as it is.
+bool writeRomBytesIfUnchanged(const QString& romPath, std::int64_t position, const QByteArray& expected,
+                              const QByteArray& bytes, QString* error = nullptr,
+                              bool* changedSince = nullptr);
 
 // Fills block with zeros, then reads the first bytes of a car block file (shorter files leave zeros).
 bool readBlockFile(const QString& path, CarBlock& block, QString* error = nullptr);

@@ -56,6 +56,13 @@ bool isSameFile(const QString& first, const QString& second) {
     return a && a == fileIdentity(second);
 }
 
+QByteArray fileKey(const QString& path) {
+    const std::optional<FileIdentity> identity = fileIdentity(path);
+    if (!identity)
+        return {};
+    return QByteArray::number(identity->device) + ':' + QByteArray::number(identity->inode);
+}
+
 bool isOtherThanARegularFile(const QString& path) {
     return namesOtherThanARegularFile(path);
 }

@@ -27,9 +27,23 @@ bool readFileInPieces(const QString& path, qint64 maxBytes, qint64 pieceSize,
 // instead of ending the process without a word. For main(), before anything is written.
 void letWritesFailAtTheFileSizeLimit();
 
+// A name given as the system's bytes (a program's argument) that does not survive the conversion to Qt's
+// strings and back (bytes that are no UTF-8 character on a UTF-8 system): any file opened by the converted
+// name would be another file. Such a name is returned in a readable form, each byte that is no character as
+// \xNN; a name that survives gives nothing. Windows hands names over as text: always nothing there.
+std::optional<QString> unconvertibleName(const char* name);
+
+// How many names (hard links) the file at path has, through any links; 0 when it cannot be looked at. A file
+// changed by replacing it keeps its other names on the old content.
+quint32 linkCount(const QString& path);
+
 // Whether two paths name the same existing file (the same file on the same device), through any links and
 // names: an output that is one of the inputs would destroy it.
 bool isSameFile(const QString& first, const QString& second);
+
+// Which file or folder path names now (through any links), as a key: two equal keys are the same one. Empty
+// when there is none. For noticing that a name has come to stand for another file since.
+QByteArray fileKey(const QString& path);
 
 // Whether path names something that exists but is no regular file: a folder, a FIFO, a device (on Windows
 // also CON, NUL and the like, which exist under every name).

@@ -121,6 +121,15 @@ std::optional<Outcome> CarEditor::refuseOutputOverRom(const QString& path) const
         QStringLiteral("%1 is the same file as the ROM %2; nothing was written").arg(path, romPath_));
 }
 
+std::optional<Outcome> CarEditor::refuseRomAsInput(const QString& path) const {
+    if (!hasRom_ || !isSameFile(path, romPath_))
+        return std::nullopt;
+    return Outcome::refused(
+        QStringLiteral("%1 is the same file as the ROM %2: the ROM cannot be written from "
+                       "itself; nothing was written")
+            .arg(path, romPath_));
+}
+
 namespace {
 
 // What an export of the size bytes at position from a ROM of romSize bytes says about the part the ROM does
@@ -197,6 +206,8 @@ Outcome CarEditor::exportBlock(const QString& path) {
 Outcome CarEditor::importBlock(const QString& path) {
     if (!hasRom_)
         return Outcome::nothingDone();
+    if (const std::optional<Outcome> refusal = refuseRomAsInput(path))
+        return *refusal;
     auto block = std::make_unique<CarBlock>();
     QString error;
     if (!readBlockFile(path, *block, &error))
@@ -204,27 +215,60 @@ Outcome CarEditor::importBlock(const QString& path) {
     return changeCurrentBlock([&block](CarBlock& inRom) { inRom = *block; });
 }
 
-// The block is read from the ROM inside the change, under the writers' lock: what it held just before is
-// what the undo copy must bring back.
-Outcome CarEditor::changeCurrentBlock(const std::function<void(CarBlock&)>& change) {
-    const std::int64_t position = currentBlockPosition();
-    std::vector<CarBlock> before;
+// The one place the editor changes the ROM: write does the change (false, with the reason, when it wrote
+// nothing), and the outcome carries what the user should know about the ROM's file besides.
+Outcome CarEditor::changeRomFile(const std::function<bool(QString* error)>& write) {
+    // Taken before: the change replaces the file under this name, and the others keep the old one.
+    const QString otherNames = otherNamesWarning(romPath_);
     QString error;
     UnconfirmedSyncWarning unconfirmed;
-    if (!changeRomBlocks(romPath_, {{position, change}}, &error, &before))
+    if (!write(&error))
         return Outcome::failed(error);
-    undo_ = UndoCopy{bytesOfBlock(before.front()), position};
-    return withUnconfirmedSync(Outcome::done(), unconfirmed);
+    Outcome outcome = Outcome::done();
+    outcome.warning = otherNames;
+    return withUnconfirmedSync(outcome, unconfirmed);
 }
 
+// The block is read from the ROM inside the change, under the writers' lock: what it held just before is
+// what the undo copy must bring back, and what the change made of it is what Undo expects to find there.
+Outcome CarEditor::changeCurrentBlock(const std::function<void(CarBlock&)>& change) {
+    const std::int64_t position = currentBlockPosition();
+    QString pastTheEnd;
+    if (!fitsInRom(romPath_, position, carBlockSize, &pastTheEnd))
+        return Outcome::refused(pastTheEnd);
+    std::vector<CarBlock> before;
+    auto written = std::make_unique<CarBlock>();
+    const BlockChange blockChange{position, [&](CarBlock& block) {
+                                      change(block);
+                                      *written = block;
+                                  }};
+    Outcome outcome = changeRomFile(
+        [&](QString* error) { return changeRomBlocks(romPath_, {blockChange}, error, &before); });
+    if (outcome.isDone())
+        rememberChange(position, bytesOfBlock(before.front()), bytesOfBlock(*written));
+    return outcome;
+}
+
+void CarEditor::rememberChange(std::int64_t position, const QByteArray& before, const QByteArray& written) {
+    undo_ = UndoCopy{before, written, position};
+}
+
+// Under the writers' lock, and only while the ROM still holds what the last change wrote: a change another
+// program (the command line, watch, a second window) made since is never undone behind its back.
 Outcome CarEditor::undoImport() {
     if (!undo_)
         return Outcome::nothingDone();
-    QString error;
-    UnconfirmedSyncWarning unconfirmed;
-    if (!writeRomBytes(romPath_, undo_->position, undo_->bytes, &error))
-        return Outcome::failed(error);
-    return withUnconfirmedSync(Outcome::done(), unconfirmed);
+    bool changedSince = false;
+    const Outcome outcome = changeRomFile([&](QString* error) {
+        return writeRomBytesIfUnchanged(romPath_, undo_->position, undo_->written, undo_->bytes, error,
+                                        &changedSince);
+    });
+    if (changedSince)
+        return Outcome::refused(outcome.reason);
+    // Undo can be repeated: from now on the ROM holds what it wrote.
+    if (outcome.isDone())
+        undo_->written = undo_->bytes;
+    return outcome;
 }
 
 Outcome CarEditor::saveSprite(const QString& path) {
@@ -275,8 +319,13 @@ Outcome CarEditor::openSpriteSheet(const QString& path, UnmatchedColours unmatch
 // (a damaged picture, the wrong size, unmatched colours when they refuse it) when it cannot be used.
 std::optional<Outcome> CarEditor::matchPicture(const QString& path, int width, int height,
                                                UnmatchedColours unmatched, ColourMatch& match) const {
+    if (std::optional<Outcome> refusal = refuseRomAsInput(path))
+        return refusal;
     QString error;
-    const std::optional<QImage> picture = readPicture(path, &error);
+    QSize otherSize;
+    const std::optional<QImage> picture = readPictureOfSize(path, QSize(width, height), &otherSize, &error);
+    if (otherSize.isValid())
+        return Outcome::wrongSize(QSize(width, height), otherSize);
     if (!picture)
         return Outcome::refused(error);
     if (picture->width() != width || picture->height() != height)
@@ -348,26 +397,29 @@ Outcome CarEditor::openSpriteSheets(const std::vector<CarSheet>& sheets, Unmatch
     for (std::size_t i = 0; i < sheets.size(); ++i) {
         const ColourMatch& match = matches[i];
         std::int64_t& lowest = keptLowest[i];
-        changes.push_back({carBlockOffset(firstCarOffset_, std::clamp(sheets[i].car, 0, carSlotCount - 1)),
-                           [&match, &lowest](CarBlock& block) {
+        const std::int64_t position =
+            carBlockOffset(firstCarOffset_, std::clamp(sheets[i].car, 0, carSlotCount - 1));
+        QString pastTheEnd;
+        if (!fitsInRom(romPath_, position, carBlockSize, &pastTheEnd))
+            return Outcome::refused(pastTheEnd);
+        changes.push_back({position, [&match, &lowest](CarBlock& block) {
                                storeSheetInBlock(keepCurrentIndices(match, sheetOfBlock(block), &lowest),
                                                  block);
                            }});
     }
-    QString error;
-    UnconfirmedSyncWarning unconfirmed;
-    if (!changeRomBlocks(romPath_, changes, &error))
-        return Outcome::failed(error);
+    Outcome outcome =
+        changeRomFile([&](QString* error) { return changeRomBlocks(romPath_, changes, error); });
+    if (!outcome.isDone())
+        return outcome;
     undo_.reset(); // one level of undo holds one block: it cannot bring back a batch
-    Outcome done = Outcome::done();
     for (std::size_t i = 0; i < sheets.size(); ++i) {
         const QString ambiguous = describeAmbiguousColours(keptLowest[i]);
         if (perSheet)
             addWarning((*perSheet)[i], ambiguous);
         if (!ambiguous.isEmpty())
-            addWarning(done, QStringLiteral("%1: %2").arg(sheets[i].path, ambiguous));
+            addWarning(outcome, QStringLiteral("%1: %2").arg(sheets[i].path, ambiguous));
     }
-    return withUnconfirmedSync(done, unconfirmed);
+    return outcome;
 }
 
 namespace {
@@ -538,15 +590,14 @@ Outcome CarEditor::writePaletteToRom(std::int64_t offset, CarBlockOverlap overla
     const Outcome read = readRomPalette(offset, inRom);
     if (!read.isDone())
         return read;
-    QString error;
     QByteArray before;
     const QByteArray words =
         writePaletteFile(PaletteFileFormat::ConsoleWords, palette().colours(), QString());
-    UnconfirmedSyncWarning unconfirmed;
-    if (!writeRomBytes(romPath_, offset, words, &error, &before))
-        return Outcome::failed(error);
-    undo_ = UndoCopy{before, offset};
-    return withUnconfirmedSync(Outcome::done(), unconfirmed);
+    const Outcome outcome =
+        changeRomFile([&](QString* error) { return writeRomBytes(romPath_, offset, words, error, &before); });
+    if (outcome.isDone())
+        rememberChange(offset, before, words);
+    return outcome;
 }
 
 bool CarEditor::renderPreview(QImage& target) {

@@ -70,10 +70,13 @@ class CarEditor {
     // Raw blocks. Export writes the current car's block to a file (refused when the block lies wholly past
     // the end of the ROM; a warning when partly); import writes a file's first 51840 bytes (zero-padded) over
     // it, keeping the block it replaces as the undo copy once the write has worked. Saving a sprite or a
-    // sheet checks the same way.
+    // sheet checks the same way. A change of a block that reaches past the end of the ROM is refused: the
+    // ROM never gets longer.
     Outcome exportBlock(const QString& path);
     Outcome importBlock(const QString& path);
-    // Writes the undo copy back where it was taken; NothingDone when there is none. Can be repeated.
+    // Writes the undo copy back where it was taken; NothingDone when there is none. Can be repeated. Refused,
+    // with nothing written, when the ROM no longer holds there what the last change wrote (another program
+    // changed it since): the reason says so.
     Outcome undoImport();
     const std::optional<UndoCopy>& undoCopy() const { return undo_; }
 
@@ -157,9 +160,19 @@ class CarEditor {
     // An output that is the ROM itself (through any name or link) would destroy it: refused before anything
     // is read or written.
     std::optional<Outcome> refuseOutputOverRom(const QString& path) const;
+    // An input of a change that is the ROM itself would write the ROM's own bytes over its blocks: refused
+    // before anything is read or written.
+    std::optional<Outcome> refuseRomAsInput(const QString& path) const;
+    // Every change of the ROM goes through here: write makes it (false, with the reason, when it wrote
+    // nothing). Failed with that reason, or done with what the user should know about the ROM's file: that it
+    // has other names (hard links) the change did not reach, that the disk could not confirm the write.
+    Outcome changeRomFile(const std::function<bool(QString* error)>& write);
     // Changes the current car's block as the ROM holds it now, in one ROM change; the block as it was becomes
     // the undo copy once the change is written.
     Outcome changeCurrentBlock(const std::function<void(CarBlock&)>& change);
+    // Every change of the ROM that Undo can take back ends here once it is written: the bytes at position as
+    // they were before and as the change wrote them.
+    void rememberChange(std::int64_t position, const QByteArray& before, const QByteArray& written);
     Outcome savePicture(const QString& path, std::pair<qint64, qint64> part,
                         const std::function<IndexedImage(const CarBlock&)>& picture);
     std::optional<Outcome> matchPicture(const QString& path, int width, int height,

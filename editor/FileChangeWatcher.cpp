@@ -1,4 +1,5 @@
 #include "editor/FileChangeWatcher.h"
+#include "core/WholeFile.h"
 #include <QDir>
 #include <QFileInfo>
 #include <QFileSystemWatcher>
@@ -20,7 +21,7 @@ bool FileChangeWatcher::watch(const QStringList& paths, QString* error) {
     for (const QString& given : paths) {
         const QString path = QFileInfo(given).absoluteFilePath();
         const QString folder = QFileInfo(path).absolutePath();
-        if (!filesByFolder_.count(folder)) {
+        if (!folders_.count(folder)) {
             const QFileInfo info(folder);
             if (!info.isDir() || !info.isReadable() || !watcher_->addPath(folder)) {
                 if (error)
@@ -31,8 +32,17 @@ bool FileChangeWatcher::watch(const QStringList& paths, QString* error) {
                                                                      : QStringLiteral("cannot watch it"));
                 return false;
             }
+            folders_[folder].key = fileKey(folder);
+            // A parent that cannot be watched (the root, a folder closed to the user) only leaves the
+            // replacement of the folder unnoticed, as it was before.
+            const QString parent = QFileInfo(folder).absolutePath();
+            if (parent != folder) {
+                if (!parents_.count(parent))
+                    watcher_->addPath(parent);
+                parents_[parent] << folder;
+            }
         }
-        QStringList& files = filesByFolder_[folder];
+        QStringList& files = folders_[folder].files;
         if (files.contains(path))
             continue;
         files << path;
@@ -50,27 +60,61 @@ bool FileChangeWatcher::watch(const QStringList& paths, QString* error) {
     return true;
 }
 
-// Something in the folder changed: a file created, removed or renamed (in place writes show only on the
-// files' own watches). Each followed file may be another one now, so its watch is renewed and it settles
-// anew; those that did not change are for settled's caller to recognise.
+// A folder of the system's report may be one of the files' folders, the folder above some, or both.
 void FileChangeWatcher::folderChanged(const QString& folder) {
-    const auto files = filesByFolder_.find(folder);
-    if (files == filesByFolder_.end())
+    if (parents_.count(folder))
+        parentChanged(folder);
+    if (folders_.count(folder))
+        checkFolder(folder);
+}
+
+// Something in the folder above changed: a watched folder's name may stand for another folder now.
+void FileChangeWatcher::parentChanged(const QString& parent) {
+    const QStringList folders = parents_[parent]; // a copy: checking may stop watching one
+    for (const QString& folder : folders) {
+        const auto found = folders_.find(folder);
+        if (found != folders_.end() && fileKey(folder) != found->second.key)
+            checkFolder(folder);
+    }
+}
+
+// Something in the folder changed: a file created, removed or renamed (in place writes show only on the
+// files' own watches), or the folder itself moved or removed. Each followed file may be another one now, so
+// its watch is renewed and it settles anew; those that did not change are for settled's caller to recognise.
+void FileChangeWatcher::checkFolder(const QString& folder) {
+    const auto found = folders_.find(folder);
+    if (found == folders_.end())
         return;
+    Folder& watched = found->second;
     const QFileInfo info(folder);
     if (!info.isDir() || !info.isReadable()) {
         watcher_->removePath(folder);
-        for (const QString& path : files->second) {
+        for (const QString& path : watched.files) {
             watcher_->removePath(path);
             settleTimers_[path]->stop();
         }
-        const QString lost = files->first;
-        filesByFolder_.erase(files);
+        const QString parent = info.absolutePath();
+        parents_[parent].removeAll(folder);
+        if (parents_[parent].isEmpty()) {
+            watcher_->removePath(parent);
+            parents_.erase(parent);
+        }
+        folders_.erase(found);
         if (folderLost)
-            folderLost(lost);
+            folderLost(folder);
         return;
     }
-    for (const QString& path : files->second) {
+    const QByteArray key = fileKey(folder);
+    const bool replaced = key != watched.key;
+    if (replaced) {
+        // The system's watch follows the old folder (or went with it): the new one is watched instead.
+        watcher_->removePath(folder);
+        watcher_->addPath(folder);
+        watched.key = key;
+        if (folderReplaced)
+            folderReplaced(folder);
+    }
+    for (const QString& path : watched.files) {
         watchFile(path, true);
         restartSettling(path);
     }

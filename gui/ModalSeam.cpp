@@ -48,6 +48,15 @@ ModalSeam* ModalSeam::install(ModalSeam* seam) {
 std::optional<QString> chooseFile(FileDialogRequest& request) {
     HandlerGuard::ModalScope modal;
     std::optional<QString> chosen = ModalSeam::current().chooseFile(request);
+    // A name with bytes that are no UTF-8 reaches the dialog with U+FFFD in their place; opened or written
+    // under that name, it would be another file.
+    if (chosen && chosen->contains(QChar::ReplacementCharacter)) {
+        ModalSeam::current().showError(
+            QStringLiteral("The name \"%1\" is not valid in this system's character encoding (UTF-8), so the "
+                           "file it names cannot be opened or written exactly. Rename the file")
+                .arg(*chosen));
+        return std::nullopt;
+    }
     if (chosen) {
         request.proposedName = *chosen;
         request.chosenNameFilter = ModalSeam::current().lastNameFilter();

@@ -26,7 +26,7 @@ TEST_F(CliBlocks, ExportBlockFindsTheCarByNumberOrNameAtTheOffsetGiven) {
         {{"--offset", "x1000"}, "2", 2, 4096},
         {{"--offset", "0X1000"}, "grimbor", 3, 4096},
         {{"--offset=0xbf500"}, "tarrask", 4, 783616},
-        {{"--offset", "-7"}, "3", 3, 0}, // a negative position means the start of the ROM
+        {{"--offset", "-7"}, "3", 3, 0}, // a negative position means the start of the ROM, with a warning
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.offset.join(QLatin1Char(' ')).toStdString() + " car " + c.car);
@@ -35,7 +35,10 @@ TEST_F(CliBlocks, ExportBlockFindsTheCarByNumberOrNameAtTheOffsetGiven) {
         const CliRun result = run(
             c.offset + QStringList{QStringLiteral("export-block"), rom_, QString::fromLatin1(c.car), out});
         ASSERT_EQ(result.exitCode, 0) << result.describe();
-        EXPECT_EQ(result.err, QString());
+        EXPECT_EQ(result.err, c.offset.contains(QStringLiteral("-7"))
+                                  ? QStringLiteral("vortigan-cars-cli: warning: --offset -7 is negative; the "
+                                                   "first car's block is taken at 0\n")
+                                  : QString());
         EXPECT_EQ(firstDifference(carBlockBytes(original_, c.slot, c.firstCar), readFileBytes(out)), "");
     }
     EXPECT_EQ(firstDifference(original_, romBytes()), "");

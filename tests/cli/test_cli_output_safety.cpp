@@ -7,6 +7,7 @@
 #include <csignal>
 #include <gtest/gtest.h>
 #ifndef _WIN32
+#include <fcntl.h>
 #include <grp.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -23,6 +24,128 @@ QString linkTo(const QString& target, const QString& link) {
     return link;
 }
 #endif
+
+// The ROM given as the input of a change of itself (by its name, a link or a hard link) would copy its own
+// first bytes into a car: every command that changes the ROM from a file refuses it, by the file's identity.
+TEST_F(CliOutputSafety, RomAsItsOwnInputIsRefused) {
+    const QString one = QStringLiteral("1");
+    QStringList names{rom_};
+#ifndef _WIN32
+    names << linkTo(rom_, path(QStringLiteral("link.bin")));
+    const QString hardLink = path(QStringLiteral("hard.bin"));
+    ASSERT_EQ(::link(QFile::encodeName(rom_).constData(), QFile::encodeName(hardLink).constData()), 0);
+    names << hardLink;
+#endif
+    for (const QString& input : names) {
+        for (const QStringList& arguments :
+             {QStringList{QStringLiteral("import-block"), rom_, one, input},
+              QStringList{QStringLiteral("import-sprite"), rom_, one, one, input},
+              QStringList{QStringLiteral("import-sheet"), rom_, one, input}}) {
+            SCOPED_TRACE(arguments.join(QLatin1Char(' ')).toStdString());
+            const CliRun result = runWritingNothing(arguments, 1);
+            EXPECT_EQ(result.err,
+                      QStringLiteral("vortigan-cars-cli: %1 is the same file as the ROM %2: the ROM "
+                                     "cannot be written from itself; nothing was written\n")
+                          .arg(input, rom_));
+        }
+        const CliRun palette =
+            runWritingNothing({QStringLiteral("write-palette"), rom_, QStringLiteral("0x100"), input}, 1);
+        EXPECT_EQ(palette.err,
+                  QStringLiteral("vortigan-cars-cli: %1 is the same file as %2; nothing was written\n")
+                      .arg(rom_, input));
+        const CliRun swatches = runWritingNothing(
+            {QStringLiteral("find-palettes"), rom_, QStringLiteral("--swatches"), input}, 1);
+        EXPECT_EQ(swatches.err,
+                  QStringLiteral("vortigan-cars-cli: %1 is the same file as %2; nothing was written\n")
+                      .arg(input, rom_));
+    }
+    EXPECT_EQ(romBytes(), original_);
+}
+
+// A link another user planted in a sticky folder anyone may write (/tmp) is followed only where Linux's
+// protected_symlinks would follow it, whether or not the kernel has that on: when the link belongs to the
+// user or to the folder's owner. Planting a link owned by someone else takes the superuser.
+TEST_F(CliOutputSafety, LinkPlantedInAStickyFolderIsNotFollowed) {
+#ifdef _WIN32
+    SKIP_ON_WINDOWS("no sticky folders");
+#else
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only the superuser can make a link that belongs to another user";
+    const uid_t other = 65534;
+    const QString sticky = path(QStringLiteral("shared"));
+    ASSERT_TRUE(QDir().mkdir(sticky));
+    ASSERT_EQ(::chmod(QFile::encodeName(sticky).constData(), 01777), 0);
+    const QString victim = path(QStringLiteral("victim.bin"));
+    const struct {
+        const char* name;
+        uid_t linkOwner, folderOwner;
+        bool followed;
+    } cases[] = {
+        {"another user's link", other, 0, false},
+        {"the user's own link", 0, 0, true},
+        {"the folder owner's link", other, other, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFileBytes(victim, "keep me");
+        ASSERT_EQ(::chown(QFile::encodeName(sticky).constData(), c.folderOwner, 0), 0);
+        const QString planted = linkTo(victim, sticky + QStringLiteral("/out.bin"));
+        ASSERT_EQ(::lchown(QFile::encodeName(planted).constData(), c.linkOwner, 0), 0);
+        const CliRun result = run({QStringLiteral("export-block"), rom_, QStringLiteral("1"), planted});
+        if (c.followed) {
+            EXPECT_EQ(result.exitCode, 0) << result.err.toStdString();
+            EXPECT_EQ(readFileBytes(victim), carBlockBytes(original_, 1));
+        } else {
+            EXPECT_EQ(result.exitCode, 1);
+            EXPECT_EQ(
+                result.err,
+                QStringLiteral(
+                    "vortigan-cars-cli: export-block failed: %1 is a symbolic link that another user put "
+                    "in a folder anyone may write to; it is not followed, so nothing "
+                    "was written. Remove the link or choose another name\n")
+                    .arg(planted));
+            EXPECT_EQ(readFileBytes(victim), QByteArray("keep me"));
+        }
+        EXPECT_TRUE(QFileInfo(planted).isSymLink());
+        ASSERT_TRUE(QFile::remove(planted));
+    }
+#endif
+}
+
+// A name that is no UTF-8 (a file from an older system) cannot be held by Qt's strings as given: the program
+// would open or write a file of another name. It is refused, shown readably, and no file is written under any
+// name; the input named that way is never read. The bytes go through the shell, as a user's would.
+TEST_F(CliOutputSafety, NameThatIsNoUtf8IsRefusedAndNothingIsWritten) {
+#ifdef _WIN32
+    SKIP_ON_WINDOWS("names arrive as text on Windows");
+#else
+    const QByteArray folder = QFile::encodeName(folderPath());
+    const QByteArray input = folder + "/in\xFF.bin";
+    const int fd = ::open(input.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, "\x01\x02", 2), 2);
+    ASSERT_EQ(::close(fd), 0);
+    const FolderContents before = folderContents(folderPath());
+    for (const char* command : {"export-block", "import-block"}) {
+        SCOPED_TRACE(command);
+        QProcess process;
+        process.start(QStringLiteral("/bin/sh"),
+                      {QStringLiteral("-c"),
+                       QStringLiteral("exec \"$0\" %1 \"$1\" 1 \"$2/%2$(printf '\\377').bin\"")
+                           .arg(QLatin1String(command), QLatin1String(command[0] == 'e' ? "out" : "in")),
+                       QStringLiteral(CLI_PROGRAM), rom_, folderPath()});
+        ASSERT_TRUE(process.waitForFinished(-1));
+        EXPECT_EQ(process.exitCode(), 1);
+        const QString err = QString::fromUtf8(process.readAllStandardError());
+        EXPECT_TRUE(
+            err.contains(QStringLiteral("\\xFF.bin\" is not valid in this system's character encoding")))
+            << err.toStdString();
+        EXPECT_TRUE(changedFiles(before, folderContents(folderPath())).isEmpty());
+    }
+    EXPECT_EQ(romBytes(), original_);
+    EXPECT_EQ(::unlink(input.constData()), 0); // Qt, which cannot name it, cannot remove it with the folder
+#endif
+}
 
 TEST_F(CliOutputSafety, OutputThatIsAnInputIsRefusedBeforeAnythingIsWritten) {
 #ifdef _WIN32
@@ -207,12 +330,20 @@ TEST_F(CliOutputSafety, AFolderThatCannotBeSyncedAfterTheRenameIsAWarning) {
 #endif
 }
 
-// A change into a block the ROM holds no byte of, which would only grow it (beyond the largest one any
-// command reads, here), is refused with the block's position and the ROM's size; an export of a block outside
-// the ROM says so instead of writing zeros.
+// A change that would make the ROM longer (a dump's size is fixed) is refused with the block's position and
+// the ROM's size; one into a block the ROM holds no byte of suggests the arguments were swapped; an export of
+// a block outside the ROM says so instead of writing zeros. A negative offset is taken as 0, with a warning.
 TEST_F(CliOutputSafety, BlocksOutsideTheRomAreNeitherGrownIntoNorExportedSilently) {
     const QString block = path(QStringLiteral("block.bin"));
     writeFileBytes(block, patternBytes(51840, 9));
+    const CliRun longer = runWritingNothing({QStringLiteral("import-block"), rom_, QStringLiteral("1"), block,
+                                             QStringLiteral("--offset"), QString::number(romSize - 1000)},
+                                            1);
+    EXPECT_EQ(longer.err, QStringLiteral("vortigan-cars-cli: The block at position %1 (51840 bytes) would "
+                                         "reach past the end of %2, which has 2097152 bytes: a change never "
+                                         "makes the ROM longer, so nothing was written. Check the offset\n")
+                              .arg(romSize - 1000)
+                              .arg(rom_));
     const CliRun grown = runWritingNothing({QStringLiteral("import-block"), rom_, QStringLiteral("10"), block,
                                             QStringLiteral("--offset"), QStringLiteral("2147000000")},
                                            1);
@@ -221,6 +352,14 @@ TEST_F(CliOutputSafety, BlocksOutsideTheRomAreNeitherGrownIntoNorExportedSilentl
                              "block lies at position 2147466560 (0x7FFFBD40); nothing was written. The ROM "
                              "comes first: import-block ROM CAR IN (were the arguments swapped?)\n")
                   .arg(rom_));
+    const CliRun negative = run({QStringLiteral("import-block"), rom_, QStringLiteral("1"), block,
+                                 QStringLiteral("--offset"), QStringLiteral("-1")});
+    EXPECT_EQ(negative.exitCode, 0) << negative.describe();
+    EXPECT_EQ(negative.err,
+              QStringLiteral("vortigan-cars-cli: warning: --offset -1 is negative; the first car's "
+                             "block is taken at 0\n"));
+    EXPECT_EQ(romBytes().left(51840), patternBytes(51840, 9));
+    writeRom(original_);
 
     const QString out = path(QStringLiteral("out.bin"));
     const CliRun outside = runWritingNothing({QStringLiteral("export-block"), rom_, QStringLiteral("1"), out,

@@ -100,6 +100,28 @@ TEST_F(CliPalettes, FindPalettesListsThePlantedOnesAndDrawsThem) {
         found.out);
 }
 
+// A ROM full of colour words holds palettes by the thousand: the listing has every one, the picture the first
+// 4096 (256 x 65536 pixels), and the program says how many it left out.
+TEST_F(CliPalettes, SwatchesShowTheFirst4096PalettesAndSayHowManyAreLeftOut) {
+    QByteArray rom = romBytes();
+    const int planted = 5000;
+    for (int i = 0; i < planted; ++i)
+        rom.replace(0x10000 + i * 34, 34, fence + paletteWords(i));
+    writeRom(rom);
+    const CliRun found =
+        run({QStringLiteral("find-palettes"), rom_, QStringLiteral("--swatches"), path("s.png")});
+    ASSERT_EQ(found.exitCode, 0) << found.describe();
+    const qsizetype listedCount = found.out.count(QLatin1Char('\n'));
+    ASSERT_GE(listedCount, planted);
+    EXPECT_EQ(found.err,
+              QStringLiteral("vortigan-cars-cli: %1 shows the first 4096 of the %2 palettes found; the "
+                             "other %3 are left out of it (the listing has them all)\n")
+                  .arg(path("s.png"))
+                  .arg(listedCount)
+                  .arg(listedCount - 4096));
+    EXPECT_EQ(QImage(path("s.png")).size(), QSize(16 * 16, 4096 * 16));
+}
+
 TEST_F(CliPalettes, FindPalettesInRandomBytesListsNone) {
     const CliRun found = runWritingNothing(
         {QStringLiteral("find-palettes"), rom_, QStringLiteral("--swatches"), path("s.png")}, 0);

@@ -166,6 +166,9 @@ TEST_F(CliPictures, RefusedPicturesFailAndLeaveTheRomAsItWas) {
     const QByteArray png = readFileBytes(file("sheet.png"));
     writeFileBytes(file("cut.png"), png.left(png.size() / 2));
     writeFileBytes(file("text.png"), QByteArray("this is not a picture\n"));
+    QByteArray damaged = png;
+    damaged[damaged.size() / 2] = char(damaged[damaged.size() / 2] ^ 0x5A); // inside the pixel data
+    writeFileBytes(file("damaged.png"), damaged);
     const QString invalid = QStringLiteral(" is not a valid picture");
     const struct {
         QStringList arguments;
@@ -174,6 +177,7 @@ TEST_F(CliPictures, RefusedPicturesFailAndLeaveTheRomAsItWas) {
         {{"import-sheet", rom_, "1", file("cut.bmp")}, file("cut.bmp") + invalid},
         {{"import-sheet", rom_, "1", file("cut.png")}, file("cut.png") + invalid},
         {{"import-sheet", rom_, "2", file("text.png")}, file("text.png") + invalid},
+        {{"import-sheet", rom_, "2", file("damaged.png")}, file("damaged.png") + invalid},
         {{"import-sprite", rom_, "2", "5", file("cut.bmp")}, file("cut.bmp") + invalid},
         {{"import-sheet", rom_, "2", file("sprite.png")},
          file("sprite.png") + QStringLiteral(": wrong image size 48x48 (should be 432x240 pixels)")},
@@ -187,6 +191,8 @@ TEST_F(CliPictures, RefusedPicturesFailAndLeaveTheRomAsItWas) {
         const CliRun result = runWritingNothing(c.arguments, 1);
         EXPECT_TRUE(result.err.contains(QStringLiteral("vortigan-cars-cli: ") + c.message))
             << result.describe();
+        // The program's own words only: nothing of the picture libraries' (libpng's, Qt's).
+        EXPECT_EQ(result.unprefixedErrorLines(), QStringList()) << result.describe();
     }
 }
 

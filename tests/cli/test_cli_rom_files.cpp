@@ -1,6 +1,11 @@
 // The commands on whole ROM files: the header checksum, and patches made and applied.
 #include "CliFixture.h"
+#include <QFile>
 #include <gtest/gtest.h>
+#ifndef _WIN32
+#include <fcntl.h>
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -126,6 +131,50 @@ TEST_F(CliRomFiles, PatchThatDoesNotFitIsRefusedAndNothingIsWritten) {
         EXPECT_NE(result.err, QString());
         EXPECT_EQ(result.unprefixedErrorLines(), QStringList()) << result.describe();
     }
+}
+
+} // namespace
+
+namespace {
+
+using CliResults = CliFixture;
+
+// Results that cannot be written to standard output (a full disk, here /dev/full) fail the command, as any
+// other write that fails does.
+TEST_F(CliResults, StandardOutputThatCannotBeWrittenFailsTheCommand) {
+#ifdef _WIN32
+    SKIP_ON_WINDOWS("no /dev/full");
+#else
+    const CliRun full = run({QStringLiteral("info"), rom_}, [] {
+        const int device = ::open("/dev/full", O_WRONLY);
+        if (device >= 0)
+            ::dup2(device, 1);
+    });
+    EXPECT_EQ(full.exitCode, 1) << full.describe();
+    EXPECT_EQ(full.err, QStringLiteral("vortigan-cars-cli: cannot write the results to standard output\n"));
+#endif
+}
+
+// A change replaces the ROM's file under the name given; its other names (hard links) keep the ROM as it was,
+// and the program says so, with their count.
+TEST_F(CliResults, ChangeOfARomWithOtherNamesSaysSo) {
+#ifdef _WIN32
+    SKIP_ON_WINDOWS("hard links are made with POSIX's call here");
+#else
+    const QString other = path(QStringLiteral("other.bin"));
+    ASSERT_EQ(::link(QFile::encodeName(rom_).constData(), QFile::encodeName(other).constData()), 0);
+    const QString block = path(QStringLiteral("block.bin"));
+    writeFileBytes(block, patternBytes(vortigan::carBlockSize, 5));
+    const CliRun imported = run({QStringLiteral("import-block"), rom_, QStringLiteral("1"), block});
+    EXPECT_EQ(imported.exitCode, 0) << imported.describe();
+    EXPECT_TRUE(imported.err.contains(QStringLiteral("warning: %1 has 2 names (hard links); the change was "
+                                                     "written under this name only, and the other name still "
+                                                     "holds the ROM as it was\n")
+                                          .arg(rom_)))
+        << imported.describe();
+    EXPECT_EQ(carBlockBytes(romBytes(), 1), patternBytes(vortigan::carBlockSize, 5));
+    EXPECT_EQ(readFileBytes(other), original_);
+#endif
 }
 
 } // namespace

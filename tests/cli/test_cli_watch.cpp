@@ -4,11 +4,20 @@
 #include "CliFixture.h"
 #include "WatchRun.h"
 #include "editor/CarEditor.h"
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QRegularExpression>
+#include <QThread>
 #include <gtest/gtest.h>
 #include <thread>
+#ifndef _WIN32
+#include <csignal>
+#include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -234,6 +243,42 @@ TEST_F(CliWatch, RunsTheExecCommandAfterEachImport) {
 
 // Ctrl-C and SIGTERM (Ctrl-Break on Windows) end it with status 0, also in the middle of an import: the ROM
 // whole, nothing left.
+// A command of --exec still running when watch is asked to stop ends with everything it started: here a
+// program the shell started in the background, which tells its process id.
+TEST_F(CliWatch, EndsTheExecCommandAndWhatItStartedOnSigterm) {
+#ifdef _WIN32
+    SKIP_ON_WINDOWS("process groups are POSIX's");
+#else
+    const QString command = QStringLiteral("sh -c 'echo child $$; exec sleep 600' & wait");
+    WatchRun watch({rom_, sheets_, QStringLiteral("--exec"), command});
+    ASSERT_TRUE(watch.started()) << watch.describe();
+    saveByRename(sheet("01-kestrane.png"), sheetFileOf(blockA_, QStringLiteral("a.png")));
+    const auto childLine = [&] {
+        const QStringList lines = watch.lines().filter(QRegularExpression(QStringLiteral("^child \\d+$")));
+        return lines.isEmpty() ? QString() : lines.first();
+    };
+    ASSERT_TRUE(watch.waitFor([&] { return !childLine().isEmpty(); })) << watch.describe();
+    const pid_t child = pid_t(childLine().mid(6).toLongLong());
+    ASSERT_GT(child, 0);
+    EXPECT_EQ(watch.stop(StopRequest::terminate), 0) << watch.describe();
+    // Gone, or a zombie until whoever inherited it collects it; the signal may take a moment to land.
+    const auto ended = [child] {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(child));
+        if (::kill(child, 0) != 0 || !stat.open(QIODevice::ReadOnly))
+            return true;
+        const QByteArray line = stat.readAll();
+        const qsizetype close = line.lastIndexOf(')');
+        return close > 0 && line.mid(close + 2, 1) == "Z";
+    };
+    const QDeadlineTimer generous(60000);
+    while (!ended() && !generous.hasExpired())
+        QThread::msleep(10);
+    EXPECT_TRUE(ended()) << "the command's own child is still running";
+    if (!ended())
+        ::kill(child, SIGKILL);
+#endif
+}
+
 TEST_F(CliWatch, EndsOnCtrlCOrSigtermLeavingNothingBehind) {
     const QByteArray sheetA = sheetFileOf(blockA_, QStringLiteral("a.png"));
     for (const StopRequest request : {StopRequest::interrupt, StopRequest::terminate}) {
@@ -253,6 +298,82 @@ TEST_F(CliWatch, EndsOnCtrlCOrSigtermLeavingNothingBehind) {
         EXPECT_EQ(changed, QStringList{QStringLiteral("sheets/01-kestrane.png (added)")});
         QFile::remove(sheet("01-kestrane.png"));
     }
+}
+
+// DIR replaced while watched: the folder moved away and another put in its place (swapped at once, so that
+// the name never stands for no folder), or a link DIR pointed at another folder as ln -sfn does. watch says
+// so, takes what the new folder holds as it finds it, and imports the saves made there from then on.
+TEST_F(CliWatch, FollowsTheFolderWhenItIsReplaced) {
+#ifdef _WIN32
+    SKIP_ON_WINDOWS("swaps folders and points links with Linux's calls");
+#else
+    for (const bool throughLink : {false, true}) {
+        SCOPED_TRACE(throughLink ? "a link pointed elsewhere" : "moved away and made anew");
+        writeRom(original_);
+        const QString next = path(QStringLiteral("next"));
+        ASSERT_TRUE(QDir().mkpath(next));
+        const QString there = QDir(next).filePath(QStringLiteral("01-kestrane.png"));
+        writeFileBytes(there, sheetFileOf(blockA_, QStringLiteral("a.png"))); // there before: not a save
+        QString watched = sheets_;
+        if (throughLink) {
+            watched = path(QStringLiteral("current"));
+            ASSERT_EQ(::symlink("sheets", QFile::encodeName(watched).constData()), 0);
+        }
+        WatchRun watch({rom_, watched});
+        ASSERT_TRUE(watch.started()) << watch.describe();
+        if (throughLink) {
+            const QByteArray moving = QFile::encodeName(path(QStringLiteral("moving")));
+            ASSERT_EQ(::symlink("next", moving.constData()), 0);
+            ASSERT_EQ(::rename(moving.constData(), QFile::encodeName(watched).constData()), 0);
+        } else {
+            ASSERT_EQ(::renameat2(AT_FDCWD, QFile::encodeName(sheets_).constData(), AT_FDCWD,
+                                  QFile::encodeName(next).constData(), RENAME_EXCHANGE),
+                      0);
+        }
+        const QString said =
+            QStringLiteral("vortigan-cars-cli: %1: the folder was replaced (moved away and made anew, or its "
+                           "link pointed elsewhere); watching the new one\n")
+                .arg(watched);
+        ASSERT_TRUE(watch.waitForMessage(said)) << watch.describe();
+        const QString sheet = QDir(watched).filePath(QStringLiteral("02-vollux.png"));
+        const QString temporary = QDir(watched).filePath(QStringLiteral(".saving.tmp"));
+        writeFileBytes(temporary, sheetFileOf(marker_, QStringLiteral("marker.png")));
+        ASSERT_TRUE(renameOver(temporary, sheet));
+        const QString line = QStringLiteral("wrote %1 into slot 2").arg(sheet);
+        ASSERT_TRUE(watch.waitFor([&] { return watch.imports().contains(line); })) << watch.describe();
+        EXPECT_EQ(watch.stop(StopRequest::terminate), 0) << watch.describe();
+        EXPECT_EQ(watch.imports(), QStringList{line}) << watch.describe();
+        EXPECT_EQ(watch.err(), said);
+        EXPECT_EQ(romBytes(), withBlock(original_, 2, marker_));
+        // Back as it was for the next case.
+        if (throughLink) {
+            ASSERT_TRUE(QFile::remove(watched));
+            ASSERT_TRUE(QDir(next).removeRecursively());
+        } else {
+            ASSERT_TRUE(QDir(next).removeRecursively()); // the old folder, under the other name now
+        }
+    }
+#endif
+}
+
+// One rule with import-all: a slot's sheet as both PNG and BMP is refused (which one was meant cannot be
+// told), and neither is imported; once one of them goes, the next save is.
+TEST_F(CliWatch, SheetThereAsBothPngAndBmpIsRefusedAsImportAllRefusesIt) {
+    writeFileBytes(sheet("01-kestrane.bmp"), sheetFileOf(blockB_, QStringLiteral("b.bmp")));
+    WatchRun watch({rom_, sheets_});
+    ASSERT_TRUE(watch.started()) << watch.describe();
+    saveByRename(sheet("01-kestrane.png"), sheetFileOf(blockA_, QStringLiteral("a.png")));
+    const QString said =
+        QStringLiteral("vortigan-cars-cli: 01-kestrane: both 01-kestrane.png and 01-kestrane.bmp "
+                       "are there; keep one\n");
+    ASSERT_TRUE(watch.waitForMessage(said)) << watch.describe();
+    EXPECT_EQ(romBytes(), original_);
+    ASSERT_TRUE(QFile::remove(sheet("01-kestrane.bmp")));
+    saveByRename(sheet("01-kestrane.png"), sheetFileOf(blockB_, QStringLiteral("b.png")));
+    ASSERT_TRUE(watch.waitForImports(1)) << watch.describe();
+    EXPECT_EQ(watch.stop(StopRequest::terminate), 0) << watch.describe();
+    EXPECT_EQ(watch.err(), said);
+    EXPECT_EQ(romBytes(), withBlock(original_, 1, blockB_));
 }
 
 TEST_F(CliWatch, EndsWithStatus1WhenTheFolderIsGone) {

@@ -171,7 +171,8 @@ TEST_P(RefusedPictureTest, IsRefusedSayingWhy) {
 namespace {
 
 const char* rowsMissing = "the pixel data is shorter than its header says";
-const char* tooLarge = "the picture is larger than 16384 x 16384 pixels or 256 MB";
+const char* tooLarge =
+    "the picture has more than 16384 pixels on a side or would take more than 256 MB once read";
 
 QByteArray sprite() {
     return encoded(solid(48, 48), "BMP");
@@ -265,6 +266,36 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"PngClaimingAHugePicture", [] { return pngClaiming(100000, 100000); }, tooLarge},
         RefusedCase{"PngClaimingOneSideTooLong", [] { return pngClaiming(20000, 1); }, tooLarge}),
     [](const ::testing::TestParamInfo<RefusedCase>& info) { return std::string(info.param.name); });
+
+// A picture that must have a given size (a sprite, a sheet) is judged by its header before it is decoded: a
+// small file claiming a huge picture costs nothing, and a file larger than such a picture can need (a sparse
+// file, say) is refused before it is read.
+TEST(ReadPicture, PictureOfSizeIsJudgedBeforeItIsDecoded) {
+    TestFolder folder;
+    const QString path = folder.path(QStringLiteral("sheet.png"));
+    const QSize sheet(432, 240);
+    QSize other;
+    QString error;
+    writeFileBytes(path, pngClaiming(8000, 8000));
+    EXPECT_EQ(readPictureOfSize(path, sheet, &other, &error), std::nullopt);
+    EXPECT_EQ(other, QSize(8000, 8000)); // the picture's data (4 x 4 pixels) would not decode at this size
+    EXPECT_EQ(error, QString());
+
+    QFile sparse(path);
+    ASSERT_TRUE(sparse.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(sparse.resize(largestPictureFileFor(sheet) + 1));
+    sparse.close();
+    other = QSize();
+    EXPECT_EQ(readPictureOfSize(path, sheet, &other, &error), std::nullopt);
+    EXPECT_FALSE(other.isValid());
+    EXPECT_TRUE(error.contains(QStringLiteral("larger than %1 bytes").arg(largestPictureFileFor(sheet))))
+        << error.toStdString();
+
+    writeFileBytes(path, encoded(solid(432, 240), "PNG"));
+    const std::optional<QImage> read = readPictureOfSize(path, sheet, &other, &error);
+    ASSERT_TRUE(read.has_value()) << error.toStdString();
+    EXPECT_EQ(read->size(), sheet);
+}
 
 // An indexed PNG whose pixel refers to an entry beyond the PNG's own palette is damaged (libpng only warns,
 // and Qt would take the pixel as colour 0): refused as in a BMP, as sprite, sheet and palette picture. The
@@ -517,7 +548,8 @@ TEST(ReadPictureFirstPixels, RefusesDamageInTheRowsItReadsAndPicturesTooLarge) {
          }()},
         {"the pixel data is shorter than its header says", png.left(dataAt + 30)},
         {"the pixel data is shorter than its header says", encoded(solid(48, 48), "BMP").chopped(100)},
-        {"the picture is larger than 16384 x 16384 pixels or 256 MB", pngClaiming(100000, 100000)},
+        {"the picture has more than 16384 pixels on a side or would take more than 256 MB once read",
+         pngClaiming(100000, 100000)},
     };
     TestFolder folder;
     const QString path = folder.path("picture.png");

@@ -76,8 +76,8 @@ TEST_F(RomFileTest, ReadsTheBlockAtPositionWithZerosBeyondTheEnd) {
     }
 }
 
-TEST_F(RomFileTest, WritesTheBlockAtPositionLengtheningTheRomWithZeros) {
-    for (const qint64 position : {qint64(0), qint64(12345), romSize - 1000, romSize, romSize + 5000}) {
+TEST_F(RomFileTest, WritesTheBlockAtPosition) {
+    for (const qint64 position : {qint64(0), qint64(12345), romSize - carBlockSize}) {
         SCOPED_TRACE(position);
         writeFileBytes(rom, original);
         QString error;
@@ -86,6 +86,28 @@ TEST_F(RomFileTest, WritesTheBlockAtPositionLengtheningTheRomWithZeros) {
         CarBlock back{};
         EXPECT_TRUE(readRomBlock(rom, position, back));
         EXPECT_EQ(bytesOf(back), newBlock);
+        expectOnlyTheRom();
+    }
+}
+
+// A dump's size is fixed: a block or bytes reaching past the end (a wrong offset, most likely) are refused
+// with the position and the ROM's size, and the ROM stays as it was.
+TEST_F(RomFileTest, ChangeReachingPastTheEndIsRefused) {
+    for (const qint64 position : {romSize - carBlockSize + 1, romSize - 1000, romSize, romSize + 5000}) {
+        SCOPED_TRACE(position);
+        QString error;
+        EXPECT_FALSE(writeRomBlock(rom, position, blockOf(newBlock), &error));
+        EXPECT_EQ(error,
+                  QStringLiteral("The block at position %1 (51840 bytes) would reach past the end of %2, "
+                                 "which has %3 bytes: a change never makes the ROM longer, so nothing "
+                                 "was written. Check the offset")
+                      .arg(position)
+                      .arg(rom)
+                      .arg(romSize));
+        error.clear();
+        EXPECT_FALSE(writeRomBytes(rom, position + carBlockSize - 2, QByteArray(4, 'x'), &error));
+        EXPECT_TRUE(error.startsWith(QStringLiteral("The bytes at position"))) << error.toStdString();
+        EXPECT_EQ(readFileBytes(rom), original);
         expectOnlyTheRom();
     }
 }
@@ -127,7 +149,7 @@ TEST_F(RomFileTest, MissingRomIsNeitherReadNorMade) {
 TEST_F(RomFileTest, WriteCutShortLeavesTheRomAsItWas) {
     if (!fileSizeLimitsExist())
         SKIP_ON_WINDOWS("no file-size limit");
-    for (const qint64 position : {qint64(0), romSize - 1000}) {
+    for (const qint64 position : {qint64(0), romSize - carBlockSize}) {
         SCOPED_TRACE(position);
         EXPECT_TRUE(holdsUnderFileSizeLimit(romSize / 2, [&] {
             QString error;
@@ -255,4 +277,50 @@ TEST(BlockFile, WritesExactlyOneBlockOverALongerFile) {
 
     EXPECT_FALSE(writeBlockFile(folder.path("no-such-folder/car.bin"), blockOf(bytes), &error));
     EXPECT_TRUE(error.contains("No such file or directory")) << error.toStdString();
+}
+
+// A program that ignores the writers' lock renames a new ROM over ours between the change's read and its
+// replacement (a patcher, or cp x && mv x rom). The change is made again on the new file rather than
+// replacing it with one made of the old content; one that keeps being replaced gives up with a message and
+// leaves the other program's file in place. The change itself stands for the moment of the rename.
+TEST(RomChangeWhileReplaced, IsMadeAgainOnTheNewFileAndNeverReplacesAFileItDidNotRead) {
+    struct Case {
+        const char* name;
+        int renames; // how many of the change's runs see another rename over the ROM
+        bool written;
+    };
+    for (const Case& c : {Case{"replaced once", 1, true}, Case{"replaced every time", 100, false}}) {
+        SCOPED_TRACE(c.name);
+        TestFolder folder;
+        const QString rom = folder.path(QStringLiteral("game.bin"));
+        const QString incoming = folder.path(QStringLiteral("patched.bin"));
+        writeFileBytes(rom, patternBytes(romSize, 1));
+        QByteArray lastPutInPlace;
+        int runs = 0;
+        QString error;
+        const bool changed = changeRom(
+            rom,
+            [&](QByteArray& bytes, QString*) {
+                if (runs++ < c.renames) {
+                    lastPutInPlace = patternBytes(romSize, 100 + runs);
+                    writeFileBytes(incoming, lastPutInPlace);
+                    EXPECT_TRUE(renameOver(incoming, rom));
+                }
+                bytes[10] = 'X';
+                return RomEdit::Changed;
+            },
+            &error);
+        EXPECT_EQ(changed, c.written) << error.toStdString();
+        QByteArray expected = lastPutInPlace;
+        if (c.written) {
+            EXPECT_EQ(runs, 2);
+            expected[10] = 'X';
+        } else {
+            EXPECT_TRUE(error.contains(QStringLiteral("was replaced by another program")))
+                << error.toStdString();
+            EXPECT_TRUE(error.contains(rom));
+        }
+        EXPECT_EQ(readFileBytes(rom), expected);
+        EXPECT_EQ(entriesOf(folder.path(QStringLiteral("."))), QStringList{QStringLiteral("game.bin")});
+    }
 }

@@ -271,6 +271,58 @@ TEST_F(BlockOperationsTest, UndoWritesBackWhereTheCopyWasTaken) {
     EXPECT_EQ(firstDifference(romBytes(), original), -1);
 }
 
+// Undo takes back only its own change: when another program has written over the block since (a patcher, the
+// command line, a second window), or a part of it, or cut the ROM short, Undo writes nothing and says so, and
+// the outside change stays. Every undo the editor offers keeps to this: a block import, a picture, a palette
+// written into the ROM.
+TEST_F(BlockOperationsTest, UndoRefusesWhenTheRomChangedSinceItsChange) {
+    struct Case {
+        const char* name;
+        std::function<Outcome()> change;
+        std::function<QByteArray(const QByteArray&)> outside; // what another program makes of the ROM
+    };
+    const QString block = blockFile(QStringLiteral("import.bin"), 3);
+    const QString sprite = folder.path(QStringLiteral("one.bmp"));
+    ASSERT_TRUE(solidPicture(48, 48, qRgb(0, 0, 0)).save(sprite, "BMP"));
+    const Case cases[] = {
+        {"import, the whole block written over", [&] { return editor.importBlock(block); },
+         [](const QByteArray& rom) { return withBytes(rom, blockAt(0), patternBytes(carBlockSize, 41)); }},
+        {"import, one byte written over", [&] { return editor.importBlock(block); },
+         [](const QByteArray& rom) {
+             return withBytes(rom, blockAt(0) + carBlockSize - 1, QByteArray(1, '\x5A'));
+         }},
+        {"import, the ROM cut short", [&] { return editor.importBlock(block); },
+         [](const QByteArray& rom) { return rom.left(blockAt(0) + 100); }},
+        {"sprite", [&] { return editor.openSprite(sprite); },
+         [](const QByteArray& rom) { return withBytes(rom, blockAt(0) + 10, patternBytes(20, 42)); }},
+        {"palette", [&] { return editor.writePaletteToRom(0x8000); },
+         [](const QByteArray& rom) { return withBytes(rom, 0x8000 + 30, QByteArray(1, '\x0E')); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        startOver();
+        ASSERT_TRUE(hasStatus(c.change(), Status::Done));
+        const QByteArray changedOutside = c.outside(romBytes());
+        ASSERT_NE(changedOutside, romBytes());
+        writeFileBytes(rom, changedOutside);
+        const Outcome undo = editor.undoImport();
+        EXPECT_TRUE(hasStatus(undo, Status::Refused));
+        EXPECT_TRUE(undo.reason.contains(QStringLiteral("changed by another program")))
+            << undo.reason.toStdString();
+        EXPECT_TRUE(undo.reason.contains(rom));
+        EXPECT_EQ(firstDifference(romBytes(), changedOutside), -1);
+    }
+}
+
+// What another program wrote elsewhere in the ROM is no reason to refuse, and stays after the Undo.
+TEST_F(BlockOperationsTest, UndoKeepsChangesOutsideItsBlock) {
+    ASSERT_TRUE(hasStatus(editor.importBlock(blockFile(QStringLiteral("import.bin"), 3)), Status::Done));
+    const QByteArray outside = patternBytes(64, 43);
+    writeFileBytes(rom, withBytes(romBytes(), blockAt(1), outside));
+    EXPECT_TRUE(hasStatus(editor.undoImport(), Status::Done));
+    EXPECT_EQ(firstDifference(romBytes(), withBytes(original, blockAt(1), outside)), -1);
+}
+
 // The block is read from the ROM just before it is replaced, so a change made by another program since
 // the ROM was chosen is what Undo brings back, never an older copy.
 TEST_F(BlockOperationsTest, ImportTakesItsUndoCopyFromTheRomAsItIsNow) {
@@ -405,12 +457,11 @@ TEST_F(BlockOperationsTest, RomReplacedByAFifoOrADeviceFailsAtOnce) {
 
 namespace {
 
-// Imports first into car 0, then second into a block that runs past the end of the ROM, which has to
-// lengthen it. With the room for that missing (outOfRoom runs the import with it missing), the second
-// import fails, the ROM stays byte for byte as it was, no longer, nothing is left beside it, and Undo still
-// brings back the block from before the first import.
-void expectLengtheningImportToFail(const QString& rom, const QString& first, const QString& second,
-                                   const std::function<Outcome(const std::function<Outcome()>&)>& outOfRoom) {
+// Imports first into car 0, then second into car 1. With the room for the second's new ROM missing (outOfRoom
+// runs the import with it missing), that import fails, the ROM stays byte for byte as it was, nothing is
+// left beside it, and Undo still brings back the block from before the first import.
+void expectImportOutOfRoomToFail(const QString& rom, const QString& first, const QString& second,
+                                 const std::function<Outcome(const std::function<Outcome()>&)>& outOfRoom) {
     const QByteArray original = readFileBytes(rom);
     CarEditor editor;
     ASSERT_TRUE(hasStatus(editor.openRom(rom), Status::Done));
@@ -420,11 +471,10 @@ void expectLengtheningImportToFail(const QString& rom, const QString& first, con
         QDir(QFileInfo(rom).path())
             .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
 
-    ASSERT_TRUE(hasStatus(editor.changeOffset(QString::number(original.size() + 5000)), Status::Done));
+    editor.chooseCar(1);
     const Outcome outcome = outOfRoom([&] { return editor.importBlock(second); });
     EXPECT_TRUE(hasStatus(outcome, Status::Failed));
     EXPECT_FALSE(outcome.reason.isEmpty());
-    EXPECT_EQ(readFileBytes(rom).size(), original.size());
     EXPECT_EQ(firstDifference(readFileBytes(rom), afterFirst), -1);
     EXPECT_EQ(QDir(QFileInfo(rom).path())
                   .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
@@ -438,10 +488,11 @@ void expectLengtheningImportToFail(const QString& rom, const QString& first, con
 
 } // namespace
 
-// The disk fills up while an import lengthens the ROM: the ROM lies on a tmpfs with room for two copies of it
-// but not for a longer one. Mounting one needs the superuser and a private mount namespace, which this test
-// makes in a child process; where that is not allowed, it is skipped, and the next test stands in.
-TEST_F(BlockOperationsTest, ImportPastTheEndOnAFullDiskChangesNothing) {
+// The disk fills up before an import: the ROM lies on a tmpfs with room for two copies of it (the old and the
+// new one beside it), and another file takes half of that room for the second import. Mounting one needs the
+// superuser and a private mount namespace, which this test makes in a child process; where that is not
+// allowed, it is skipped, and the next test stands in.
+TEST_F(BlockOperationsTest, ImportOnAFullDiskChangesNothing) {
 #ifdef _WIN32
     SKIP_ON_WINDOWS("no tmpfs to mount as a small disk");
 #else
@@ -461,8 +512,13 @@ TEST_F(BlockOperationsTest, ImportPastTheEndOnAFullDiskChangesNothing) {
             ::_exit(cannotMount);
         const QString diskRom = disk + QStringLiteral("/game.bin");
         writeFileBytes(diskRom, original);
-        expectLengtheningImportToFail(diskRom, first, second,
-                                      [](const std::function<Outcome()>& import) { return import(); });
+        const QString filler = disk + QStringLiteral("/filler");
+        expectImportOutOfRoomToFail(diskRom, first, second, [&](const std::function<Outcome()>& import) {
+            writeFileBytes(filler, QByteArray(romSize / 2, 'f'));
+            const Outcome outcome = import();
+            QFile::remove(filler);
+            return outcome;
+        });
         std::fflush(nullptr);
         ::_exit(::testing::Test::HasFailure() ? 1 : 0);
     }
@@ -478,29 +534,42 @@ TEST_F(BlockOperationsTest, ImportPastTheEndOnAFullDiskChangesNothing) {
 }
 
 // The file-size limit fails the write the way a full disk does, for any user.
-TEST_F(BlockOperationsTest, ImportPastTheEndUnderTheFileSizeLimitChangesNothing) {
+TEST_F(BlockOperationsTest, ImportUnderTheFileSizeLimitChangesNothing) {
     if (!fileSizeLimitsExist())
         SKIP_ON_WINDOWS("no file-size limit");
-    expectLengtheningImportToFail(
+    expectImportOutOfRoomToFail(
         rom, blockFile(QStringLiteral("first.bin"), 3), blockFile(QStringLiteral("second.bin"), 4),
         [](const std::function<Outcome()>& import) {
-            FileSizeLimit limit(romSize + 5000); // the new ROM cannot reach the block
+            FileSizeLimit limit(romSize - 5000); // the new ROM cannot be written whole
             return import();
         });
 }
 
-TEST_F(BlockOperationsTest, ImportPastTheEndOfTheRomLengthensItWithZeros) {
-    const qint64 offset = original.size() + 5000;
-    ASSERT_TRUE(hasStatus(editor.changeOffset(QString::number(offset)), Status::Done));
-    const QString path = blockFile(QStringLiteral("import.bin"), 3);
-    EXPECT_TRUE(hasStatus(editor.importBlock(path), Status::Done));
-    const QByteArray lengthened = romBytes();
-    EXPECT_EQ(lengthened.size(), offset + carBlockSize);
-    EXPECT_EQ(firstDifference(lengthened, withBytes(original, offset, readFileBytes(path))), -1);
-    EXPECT_EQ(lengthened.mid(original.size(), 5000), QByteArray(5000, '\0'));
-
-    EXPECT_TRUE(hasStatus(editor.undoImport(), Status::Done)); // the zeros that were read there go back
-    EXPECT_EQ(firstDifference(romBytes(), original + QByteArray(5000 + carBlockSize, '\0')), -1);
+// A dump's size is fixed: an import whose block would reach past the end of the ROM (a wrong offset, most
+// likely) is refused with the position and the ROM's size, whether it lies partly or wholly past the end, as
+// a single block or in a batch of sheets.
+TEST_F(BlockOperationsTest, ImportPastTheEndOfTheRomIsRefused) {
+    const QString sheet = folder.path(QStringLiteral("sheet.bmp"));
+    ASSERT_TRUE(solidPicture(432, 240, qRgb(0, 0, 0)).save(sheet, "BMP"));
+    for (const qint64 offset : {qint64(original.size()) - 1000, qint64(original.size()) + 5000}) {
+        SCOPED_TRACE(offset);
+        ASSERT_TRUE(hasStatus(editor.changeOffset(QString::number(offset)), Status::Done));
+        const QString expected =
+            QStringLiteral("The block at position %1 (51840 bytes) would reach past the end "
+                           "of %2, which has %3 bytes: a change never makes the ROM longer, "
+                           "so nothing was written. Check the offset")
+                .arg(offset)
+                .arg(rom)
+                .arg(original.size());
+        for (const Outcome& outcome :
+             {editor.importBlock(blockFile(QStringLiteral("import.bin"), 3)), editor.openSpriteSheet(sheet),
+              editor.openSpriteSheets({{0, sheet}})}) {
+            EXPECT_TRUE(hasStatus(outcome, Status::Refused));
+            EXPECT_EQ(outcome.reason, expected);
+        }
+        EXPECT_EQ(firstDifference(romBytes(), original), -1);
+        EXPECT_FALSE(editor.undoCopy().has_value());
+    }
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -556,18 +625,18 @@ TEST_F(BlockOperationsTest, BlockBeyondTheLargestPositionIsNeitherReadNorWritten
     EXPECT_FALSE(editor.undoCopy().has_value());
 }
 
-// The ROM never grows beyond the largest one any command reads: a change there is refused with the block's
-// position and the ROM's size, and Change Offset refuses to place a block there.
+// The ROM never grows: a change of a block near the top of the positions is refused with the block's
+// position and the ROM's size, and Change Offset refuses to place a block beyond the largest ROM.
 TEST_F(BlockOperationsTest, ChangeThatWouldGrowTheRomBeyondItsLargestSizeIsRefused) {
     const QString file = blockFile(QStringLiteral("import.bin"), 3);
     editor.setFirstCarOffset(2147000000);
     editor.chooseCar(9);
     const Outcome outcome = editor.importBlock(file);
-    EXPECT_TRUE(hasStatus(outcome, Status::Failed));
+    EXPECT_TRUE(hasStatus(outcome, Status::Refused));
     EXPECT_EQ(outcome.reason,
-              QStringLiteral("The block at position 2147466560 would make %1 (2097152 bytes) larger "
-                             "than 67108864 bytes, the largest ROM this program writes; nothing "
-                             "was written")
+              QStringLiteral("The block at position 2147466560 (51840 bytes) would reach past the "
+                             "end of %1, which has 2097152 bytes: a change never makes the ROM "
+                             "longer, so nothing was written. Check the offset")
                   .arg(rom));
     EXPECT_EQ(firstDifference(romBytes(), original), -1);
     EXPECT_FALSE(editor.undoCopy());
@@ -583,9 +652,7 @@ TEST_F(BlockOperationsTest, ChangeThatWouldGrowTheRomBeyondItsLargestSizeIsRefus
             << refused.reason.toStdString();
         EXPECT_EQ(editor.firstCarOffset(), 2147000000);
     }
-    ASSERT_TRUE(hasStatus(editor.changeOffset(QString::number(lastThatFits)), Status::Done));
-    ASSERT_TRUE(hasStatus(editor.importBlock(file), Status::Done)); // the ROM grows to exactly the largest
-    EXPECT_EQ(QFileInfo(rom).size(), maxRomFileSize);
+    EXPECT_TRUE(hasStatus(editor.changeOffset(QString::number(lastThatFits)), Status::Done));
 }
 
 // An export of a block the ROM does not hold says so instead of writing zeros: refused when none of it is in

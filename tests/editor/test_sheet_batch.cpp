@@ -10,6 +10,12 @@ namespace {
 
 class SheetBatch : public EditorTest {
   protected:
+    // A block file of the ROM's first bytes, for an import that leaves an undo copy.
+    QString romStart() {
+        const QString path = folder.path(QStringLiteral("start.bin"));
+        writeFileBytes(path, romBytes().left(carBlockSize));
+        return path;
+    }
     // Saves car's block, as the ROM holds it, as a PNG sheet (indexed: it comes back as the same indices).
     QString sheetOfCar(int car, const QString& name) {
         editor.chooseCar(car);
@@ -24,7 +30,8 @@ TEST_F(SheetBatch, WritesEverySheetIntoItsCarInOneChange) {
     const QString fromCar2 = sheetOfCar(2, QStringLiteral("two.png"));
     const QByteArray before = romBytes();
     editor.chooseCar(0);
-    ASSERT_TRUE(hasStatus(editor.importBlock(rom), Status::Done)); // an undo copy the batch must forget
+    ASSERT_TRUE(
+        hasStatus(editor.importBlock(romStart()), Status::Done)); // an undo copy the batch must forget
     const QByteArray imported = romBytes();
     std::vector<Outcome> perSheet;
     ASSERT_TRUE(hasStatus(
@@ -44,7 +51,7 @@ TEST_F(SheetBatch, OneRefusedSheetWritesNothing) {
     ASSERT_TRUE(hasStatus(editor.saveSprite(sprite), Status::Done));
     const QString damaged = folder.path(QStringLiteral("damaged.png"));
     writeFileBytes(damaged, QByteArray("not a picture"));
-    ASSERT_TRUE(hasStatus(editor.importBlock(rom), Status::Done));
+    ASSERT_TRUE(hasStatus(editor.importBlock(romStart()), Status::Done));
     const std::optional<UndoCopy> undo = editor.undoCopy();
     const QByteArray before = romBytes();
     const struct {

@@ -246,6 +246,40 @@ TEST_F(WindowOperations, BrowseShowsThePathAndTheFirstSprite) {
     EXPECT_TRUE(seam.said().isEmpty());
 }
 
+// With the live link the window and watch run on one ROM: Undo after another program wrote over the imported
+// block says so and leaves that program's change in place.
+TEST_F(WindowOperations, UndoRefusesAfterAnOutsideChangeAndKeepsIt) {
+    openRom();
+    writeFileBytes(folder.path("in.bin"), patternBytes(carBlockSize, 9));
+    seam.chooseFileNext(folder.path("in.bin"));
+    click("importButton");
+    QByteArray changedOutside = readFileBytes(rom);
+    changedOutside.replace(defaultFirstCarOffset + 100, 50, patternBytes(50, 10));
+    writeFileBytes(rom, changedOutside);
+    seam.shown.clear();
+    click("undoButton");
+    ASSERT_EQ(seam.errors().size(), 1);
+    EXPECT_TRUE(seam.errors().front().contains(QStringLiteral("changed by another program")));
+    EXPECT_TRUE(seam.messages().isEmpty()); // no "Done!"
+    EXPECT_EQ(readFileBytes(rom), changedOutside);
+    EXPECT_EQ(shownPreview(), expectedPreview(0, 0));
+}
+
+// A file whose name is no UTF-8 shows in the dialog with U+FFFD for its odd bytes: chosen, it is refused with
+// a message, and nothing is written under the name shown.
+TEST_F(WindowOperations, NameThatIsNoUtf8IsRefused) {
+    openRom();
+    const QString shown = folder.path(QStringLiteral("car") + QChar(QChar::ReplacementCharacter) + ".bin");
+    seam.shown.clear();
+    seam.chooseFileNext(shown);
+    click("exportButton");
+    ASSERT_EQ(seam.errors().size(), 1);
+    EXPECT_TRUE(
+        seam.errors().front().contains(QStringLiteral("is not valid in this system's character encoding")));
+    EXPECT_TRUE(seam.messages().isEmpty());
+    EXPECT_FALSE(fileExists(shown));
+}
+
 TEST_F(WindowOperations, CancellingADialogDoesNothingElse) {
     seam.cancelFileNext();
     click("openRomButton");
