@@ -53,12 +53,19 @@ TEST_F(CliOutputSafety, RomAsItsOwnInputIsRefused) {
         EXPECT_EQ(palette.err,
                   QStringLiteral("vortigan-cars-cli: %1 is the same file as %2; nothing was written\n")
                       .arg(rom_, input));
+    }
+#ifndef _WIN32
+    // Swatches are written only under a picture's name: the ROM reached through one is refused too.
+    const QString hardPicture = path(QStringLiteral("hard.png"));
+    ASSERT_EQ(::link(QFile::encodeName(rom_).constData(), QFile::encodeName(hardPicture).constData()), 0);
+    for (const QString& picture : {linkTo(rom_, path(QStringLiteral("link.png"))), hardPicture}) {
         const CliRun swatches = runWritingNothing(
-            {QStringLiteral("find-palettes"), rom_, QStringLiteral("--swatches"), input}, 1);
+            {QStringLiteral("find-palettes"), rom_, QStringLiteral("--swatches"), picture}, 1);
         EXPECT_EQ(swatches.err,
                   QStringLiteral("vortigan-cars-cli: %1 is the same file as %2; nothing was written\n")
-                      .arg(input, rom_));
+                      .arg(picture, rom_));
     }
+#endif
     EXPECT_EQ(romBytes(), original_);
 }
 
