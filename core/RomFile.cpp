@@ -114,7 +114,7 @@ void putBytes(QByteArray& rom, std::int64_t position, const char* bytes, qint64 
 // The ROM is written whole beside itself and renamed over the old one, so that whatever stops the write
 // (a full disk, a file-size limit, a crash) leaves the ROM as it was, never half changed; the writers' lock
 // keeps two changes from reading the same old ROM.
-bool changeRom(const QString& romPath, const RomChange& change, QString* error) {
+bool changeRom(const QString& romPath, const RomChange& change, QString* error, RomChangeLog* log) {
     QString target;
     std::optional<FileStatus> existing;
     // Refuses a ROM the user may not write, as a write in place would be refused.
@@ -129,7 +129,10 @@ bool changeRom(const QString& romPath, const RomChange& change, QString* error) 
     if (!rom)
         return false;
     RomEdit edit = RomEdit::Refused;
+    QByteArray before;
     try {
+        if (log)
+            before = *rom; // shared until the change writes
         edit = change(*rom, error);
     } catch (const std::bad_alloc&) {
         if (error)
@@ -148,11 +151,17 @@ bool changeRom(const QString& romPath, const RomChange& change, QString* error) 
                          .arg(maxRomFileSize);
         return false;
     }
-    return replaceRegularFile(target, romPath, *rom, status, error);
+    if (log && !log->record(before, *rom, error))
+        return false;
+    if (replaceRegularFile(target, romPath, *rom, status, error))
+        return true;
+    if (log)
+        log->changeNotMade();
+    return false;
 }
 
 bool changeRomBlocks(const QString& romPath, const std::vector<BlockChange>& changes, QString* error,
-                     std::vector<CarBlock>* previous) {
+                     std::vector<CarBlock>* previous, RomChangeLog* log) {
     for (const BlockChange& block : changes)
         if (!positionReachable(block.position, error))
             return false;
@@ -175,7 +184,7 @@ bool changeRomBlocks(const QString& romPath, const std::vector<BlockChange>& cha
             }
             return RomEdit::Changed;
         },
-        error);
+        error, log);
     if (changed && previous)
         *previous = std::move(before);
     return changed;
@@ -186,7 +195,7 @@ bool writeRomBlock(const QString& romPath, std::int64_t position, const CarBlock
 }
 
 bool writeRomBytes(const QString& romPath, std::int64_t position, const QByteArray& bytes, QString* error,
-                   QByteArray* previous) {
+                   QByteArray* previous, RomChangeLog* log) {
     if (!positionReachable(position, error))
         return false;
     return changeRom(
@@ -201,7 +210,7 @@ bool writeRomBytes(const QString& romPath, std::int64_t position, const QByteArr
             putBytes(rom, position, bytes.constData(), bytes.size());
             return RomEdit::Changed;
         },
-        error);
+        error, log);
 }
 
 bool readBlockFile(const QString& path, CarBlock& block, QString* error) {

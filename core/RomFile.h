@@ -41,13 +41,25 @@ enum class RomEdit {
 };
 using RomChange = std::function<RomEdit(QByteArray& rom, QString* error)>;
 
+// What keeps a record of ROM changes (the history): changeRom calls it under the writers' lock with the ROM
+// as read and as it is about to be written, before the ROM is replaced. False, with the reason in error,
+// refuses the change: nothing is written.
+class RomChangeLog {
+  public:
+    virtual ~RomChangeLog() = default;
+    virtual bool record(const QByteArray& before, const QByteArray& after, QString* error) = 0;
+    // The ROM could not be replaced after record() (a full disk): the record may go again.
+    virtual void changeNotMade() {}
+};
+
 // The one way the ROM is changed. Under the writers' lock, the existing ROM is read from disk, change edits
 // its bytes, and the result replaces the ROM whole: the ROM ends up wholly as before or wholly as after,
 // whatever stops the write. A second writer of the same ROM, in this process or another, waits (at most
 // romLockWaitMilliseconds, then fails with a message naming the ROM) and then reads what the first wrote, so
 // no change is lost. A result larger than maxRomFileSize is refused. On failure error says why and the ROM is
-// as it was.
-bool changeRom(const QString& romPath, const RomChange& change, QString* error = nullptr);
+// as it was. log, when given, records the change before the ROM is replaced.
+bool changeRom(const QString& romPath, const RomChange& change, QString* error = nullptr,
+               RomChangeLog* log = nullptr);
 constexpr int romLockWaitMilliseconds = 10000;
 
 // One block of a change: where it lies, and what to do to it as the ROM holds it (zeros past the end). A
@@ -61,7 +73,8 @@ struct BlockChange {
 // ROM held it just before (what an undo brings back). A block that would make the ROM larger than
 // maxRomFileSize is refused with its position and the ROM's size.
 bool changeRomBlocks(const QString& romPath, const std::vector<BlockChange>& changes,
-                     QString* error = nullptr, std::vector<CarBlock>* previous = nullptr);
+                     QString* error = nullptr, std::vector<CarBlock>* previous = nullptr,
+                     RomChangeLog* log = nullptr);
 
 // Writes the whole block into the existing ROM at position, as changeRomBlocks does.
 bool writeRomBlock(const QString& romPath, std::int64_t position, const CarBlock& block,
@@ -71,7 +84,7 @@ bool writeRomBlock(const QString& romPath, std::int64_t position, const CarBlock
 // when given, receives those bytes as the ROM held them just before, under the writers' lock (zeros past the
 // end): what an undo brings back.
 bool writeRomBytes(const QString& romPath, std::int64_t position, const QByteArray& bytes,
-                   QString* error = nullptr, QByteArray* previous = nullptr);
+                   QString* error = nullptr, QByteArray* previous = nullptr, RomChangeLog* log = nullptr);
 
 // Fills block with zeros, then reads the first bytes of a car block file (shorter files leave zeros).
 bool readBlockFile(const QString& path, CarBlock& block, QString* error = nullptr);

@@ -8,6 +8,8 @@
 #include "core/RomFile.h"
 #include "core/SpriteSheet.h"
 #include "core/WholeFile.h"
+#include "editor/CarSlots.h"
+#include <QFileInfo>
 #include <algorithm>
 #include <memory>
 
@@ -181,17 +183,45 @@ Outcome CarEditor::importBlock(const QString& path) {
     QString error;
     if (!readBlockFile(path, *block, &error))
         return Outcome::failed(error);
-    return changeCurrentBlock([&block](CarBlock& inRom) { inRom = *block; });
+    return changeCurrentBlock(
+        QStringLiteral("Import block %1 into %2").arg(QFileInfo(path).fileName(), currentCarInWords()),
+        [&block](CarBlock& inRom) { inRom = *block; });
+}
+
+std::unique_ptr<RomHistoryRecorder> CarEditor::historyRecorder(const QString& description) const {
+    if (!keepsHistory_)
+        return nullptr;
+    auto recorder = std::make_unique<RomHistoryRecorder>(romPath_, description);
+    recorder->setSizeLimit(historyLimit_);
+    return recorder;
+}
+
+QString CarEditor::currentCarInWords() const {
+    return QStringLiteral("car %1 (%2)").arg(car_ + 1).arg(carSlotCaptions().value(car_));
+}
+
+Outcome CarEditor::undoChanges(int count) {
+    return hasRom_ ? undoRomChanges(romPath_, count) : Outcome::nothingDone();
+}
+
+Outcome CarEditor::redoChanges(int count) {
+    return hasRom_ ? redoRomChanges(romPath_, count) : Outcome::nothingDone();
+}
+
+Outcome CarEditor::revertTo(std::uint32_t record) {
+    return hasRom_ ? revertRomTo(romPath_, record) : Outcome::nothingDone();
 }
 
 // The block is read from the ROM inside the change, under the writers' lock: what it held just before is
 // what the undo copy must bring back.
-Outcome CarEditor::changeCurrentBlock(const std::function<void(CarBlock&)>& change) {
+Outcome CarEditor::changeCurrentBlock(const QString& description,
+                                      const std::function<void(CarBlock&)>& change) {
     const std::int64_t position = currentBlockPosition();
     std::vector<CarBlock> before;
     QString error;
     UnconfirmedSyncWarning unconfirmed;
-    if (!changeRomBlocks(romPath_, {{position, change}}, &error, &before))
+    const auto history = historyRecorder(description);
+    if (!changeRomBlocks(romPath_, {{position, change}}, &error, &before, history.get()))
         return Outcome::failed(error);
     undo_ = UndoCopy{bytesOfBlock(before.front()), position};
     return withUnconfirmedSync(Outcome::done(), unconfirmed);
@@ -202,7 +232,10 @@ Outcome CarEditor::undoImport() {
         return Outcome::nothingDone();
     QString error;
     UnconfirmedSyncWarning unconfirmed;
-    if (!writeRomBytes(romPath_, undo_->position, undo_->bytes, &error))
+    const auto history = historyRecorder(QStringLiteral("Undo of the last import (%1 bytes at 0x%2)")
+                                             .arg(undo_->bytes.size())
+                                             .arg(QString::number(undo_->position, 16).toUpper()));
+    if (!writeRomBytes(romPath_, undo_->position, undo_->bytes, &error, nullptr, history.get()))
         return Outcome::failed(error);
     return withUnconfirmedSync(Outcome::done(), unconfirmed);
 }
@@ -281,7 +314,14 @@ Outcome CarEditor::writeSprites(const QString& path, int width, int height, Unma
     ColourMatch match;
     if (std::optional<Outcome> refusal = matchPicture(path, width, height, unmatched, match))
         return *refusal;
-    Outcome outcome = changeCurrentBlock([&](CarBlock& block) {
+    const QString description = width == spriteSide
+                                    ? QStringLiteral("Open Image %1 as sprite %2 of %3")
+                                          .arg(QFileInfo(path).fileName())
+                                          .arg(sprite_ + 1)
+                                          .arg(currentCarInWords())
+                                    : QStringLiteral("Open Image %1 as the sheet of %2")
+                                          .arg(QFileInfo(path).fileName(), currentCarInWords());
+    Outcome outcome = changeCurrentBlock(description, [&](CarBlock& block) {
         if (width == spriteSide)
             setBlockSprite(block, sprite_, match.image.sprite(0, 0));
         else
@@ -326,7 +366,12 @@ Outcome CarEditor::openSpriteSheets(const std::vector<CarSheet>& sheets, Unmatch
     }
     QString error;
     UnconfirmedSyncWarning unconfirmed;
-    if (!changeRomBlocks(romPath_, changes, &error))
+    QStringList names;
+    for (const CarSheet& sheet : sheets)
+        names << QFileInfo(sheet.path).fileName();
+    const auto history =
+        historyRecorder(QStringLiteral("Open All Images: %1").arg(names.join(QStringLiteral(", "))));
+    if (!changeRomBlocks(romPath_, changes, &error, nullptr, history.get()))
         return Outcome::failed(error);
     undo_.reset(); // one level of undo holds one block: it cannot bring back a batch
     return withUnconfirmedSync(Outcome::done(), unconfirmed);
@@ -485,7 +530,9 @@ Outcome CarEditor::writePaletteToRom(std::int64_t offset, CarBlockOverlap overla
     const QByteArray words =
         writePaletteFile(PaletteFileFormat::ConsoleWords, palette().colours(), QString());
     UnconfirmedSyncWarning unconfirmed;
-    if (!writeRomBytes(romPath_, offset, words, &error, &before))
+    const auto history =
+        historyRecorder(QStringLiteral("Write palette to 0x%1").arg(QString::number(offset, 16).toUpper()));
+    if (!writeRomBytes(romPath_, offset, words, &error, &before, history.get()))
         return Outcome::failed(error);
     undo_ = UndoCopy{before, offset};
     return withUnconfirmedSync(Outcome::done(), unconfirmed);

@@ -216,6 +216,14 @@ void MainWindow::buildControls() {
     paletteFromRomAction_ = action("paletteFromRomAction", QStringLiteral("Palette from ROM offset..."));
     writePaletteAction_ = action("writePaletteAction", QStringLiteral("Write palette into ROM..."));
 
+    // Whether ROM changes are recorded in the ROM's history file: in the Undo button's context menu, for the
+    // same reason.
+    undoButton_->setContextMenuPolicy(Qt::ActionsContextMenu);
+    keepHistoryAction_ = new QAction(QStringLiteral("Keep History"), undoButton_);
+    keepHistoryAction_->setObjectName(QStringLiteral("keepHistoryAction"));
+    keepHistoryAction_->setCheckable(true);
+    undoButton_->addAction(keepHistoryAction_);
+
     animationTimer_ = new QTimer(this);
     animationTimer_->setObjectName(QStringLiteral("animationTimer"));
     animationTimer_->setTimerType(Qt::PreciseTimer);
@@ -227,6 +235,7 @@ void MainWindow::showEditorState() {
     exportDialog_.proposedName = proposedBlockFileName(editor_.car());
     importDialog_.proposedName = exportDialog_.proposedName;
     paletteChoice_->button(int(editor_.paletteChoice()))->setChecked(true);
+    keepHistoryAction_->setChecked(editor_.keepsHistory());
     spriteSlider_->setValue(editor_.sprite());
     showSpriteNumber();
     if (editor_.hasRom())
@@ -260,6 +269,7 @@ void MainWindow::connectControls() {
                                           std::pair{writePaletteAction_, &MainWindow::writePaletteIntoRom}})
         connect(action, &QAction::triggered, this,
                 [this, handler = handler] { HandlerGuard::run([this, handler] { (this->*handler)(); }); });
+    connect(keepHistoryAction_, &QAction::toggled, this, [this](bool keep) { editor_.keepHistory(keep); });
     connect(animationTimer_, &QTimer::timeout, this,
             [this] { HandlerGuard::run([this] { advanceAnimation(); }); });
 }

@@ -130,6 +130,8 @@ class MainWindow : public QWidget {
     QAction* findPalettesAction_ = nullptr;
     QAction* paletteFromRomAction_ = nullptr;
     QAction* writePaletteAction_ = nullptr;
+    // Checked: ROM changes are recorded in the ROM's history.
+    QAction* keepHistoryAction_ = nullptr;
     QString paletteOffsetText_; // the palette offset last typed
 
     // The dialogs, each proposing the name last chosen in it (the block dialogs: the current car's name).
