@@ -48,6 +48,12 @@ class RecordReader {
     std::uint8_t u8() { return take(1) ? std::uint8_t(data_[at_ - 1]) : 0; }
     std::uint32_t u32() { return take(4) ? qFromLittleEndian<std::uint32_t>(data_ + at_ - 4) : 0; }
     std::uint64_t u64() { return take(8) ? qFromLittleEndian<std::uint64_t>(data_ + at_ - 8) : 0; }
+    void skip(std::uint64_t count) {
+        if (count > std::uint64_t(size_ - at_))
+            ok_ = false;
+        else
+            take(std::int64_t(count));
+    }
     QByteArray bytes(std::uint64_t count) {
         if (count > std::uint64_t(size_ - at_)) {
             ok_ = false;
@@ -88,7 +94,7 @@ bool knownKind(std::uint8_t kind) {
 }
 
 // The fields of one record's body; false when they do not make a record this version knows.
-bool decodeBody(const char* data, std::int64_t size, HistoryRecord& record) {
+bool decodeBody(const char* data, std::int64_t size, HistoryRecord& record, bool withChanges) {
     RecordReader in(data, size);
     const std::uint8_t kind = in.u8();
     in.bytes(3); // reserved, zero
@@ -108,15 +114,21 @@ bool decodeBody(const char* data, std::int64_t size, HistoryRecord& record) {
     const std::uint32_t changeCount = in.u32();
     if (!in.ok() || changeCount > size / 16)
         return false;
-    record.changes.resize(changeCount);
-    for (ChangedBytes& change : record.changes) {
-        change.position = std::int64_t(in.u64());
+    record.changes.resize(withChanges ? changeCount : 0);
+    for (std::uint32_t i = 0; i < changeCount; ++i) {
+        const auto position = std::int64_t(in.u64());
         const std::uint32_t beforeSize = in.u32();
         const std::uint32_t afterSize = in.u32();
+        if (position < 0)
+            return false;
+        if (!withChanges) { // checked, not copied: most reads need only the records' other fields
+            in.skip(std::uint64_t(beforeSize) + afterSize);
+            continue;
+        }
+        ChangedBytes& change = record.changes[i];
+        change.position = position;
         change.before = in.bytes(beforeSize);
         change.after = in.bytes(afterSize);
-        if (change.position < 0)
-            return false;
     }
     return in.ok() && in.atEnd() && knownKind(kind) && record.sizeBefore >= 0 && record.sizeAfter >= 0;
 }
@@ -133,6 +145,18 @@ std::int64_t HistoryRecord::changedByteCount() const {
     for (const ChangedBytes& change : changes)
         count += std::max(change.before.size(), change.after.size());
     return count;
+}
+
+void HistoryContent::readChanges() {
+    if (unreadChanges.isEmpty())
+        return;
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        const std::int64_t start = i == 0 ? headerSize : recordEnds[i - 1];
+        const std::int64_t bodySize = recordEnds[i] - start - 8;
+        decodeBody(unreadChanges.constData() + start + 4, bodySize, records[i],
+                   true); // checked when first read
+    }
+    unreadChanges.clear();
 }
 
 QString historyPathFor(const QString& romPath) {
@@ -176,9 +200,12 @@ QByteArray encodeHistoryRecord(const HistoryRecord& record) {
     return bytes;
 }
 
-std::optional<HistoryContent> parseHistory(const QByteArray& bytes, const QString& shownName,
-                                           QString* error) {
+std::optional<HistoryContent> parseHistory(const QByteArray& bytes, const QString& shownName, QString* error,
+                                           HistoryChanges changes) {
     HistoryContent content;
+    const bool withChanges = changes == HistoryChanges::Read;
+    if (!withChanges)
+        content.unreadChanges = bytes;
     const QByteArray header = historyHeader();
     // A header cut short by a kill while the file was first written: as if there were no file yet.
     if (bytes.size() < headerSize && header.startsWith(bytes)) {
@@ -224,7 +251,8 @@ std::optional<HistoryContent> parseHistory(const QByteArray& bytes, const QStrin
         const char* record = bytes.constData() + at;
         const std::uint32_t stored = qFromLittleEndian<std::uint32_t>(record + 4 + bodySize);
         HistoryRecord decoded;
-        if (stored != crcOf(record, 4 + bodySize) || !decodeBody(record + 4, bodySize, decoded)) {
+        if (stored != crcOf(record, 4 + bodySize) ||
+            !decodeBody(record + 4, bodySize, decoded, withChanges)) {
             setError(error,
                      QStringLiteral("%1 is damaged: record %2 (at byte %3) does not match its checksum "
                                     "(the ROM has not been changed)")
@@ -241,7 +269,7 @@ std::optional<HistoryContent> parseHistory(const QByteArray& bytes, const QStrin
     return content;
 }
 
-std::optional<HistoryContent> readHistoryFile(const QString& path, QString* error) {
+std::optional<HistoryContent> readHistoryFile(const QString& path, QString* error, HistoryChanges changes) {
     const QFileInfo info(path);
     if (info.isSymLink()) {
         setError(error, QStringLiteral("%1 is a symbolic link; the history is not read or written through "
@@ -257,7 +285,7 @@ std::optional<HistoryContent> readHistoryFile(const QString& path, QString* erro
             *error += QStringLiteral(" (the history of the ROM beside it, which has not been changed)");
         return std::nullopt;
     }
-    return parseHistory(*bytes, path, error);
+    return parseHistory(*bytes, path, error, changes);
 }
 
 bool appendHistoryRecords(const QString& path, std::int64_t keep, const std::vector<HistoryRecord>& records,

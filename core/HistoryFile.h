@@ -47,7 +47,15 @@ struct HistoryContent {
     std::int64_t endOfRecords(std::size_t count) const {
         return count == 0 ? headerSize : recordEnds[count - 1];
     }
+
+    // Fills in every record's changes, when they were left out when it was read (HistoryChanges::Later).
+    void readChanges();
+    QByteArray unreadChanges; // the file's bytes, while the records' changes are still to be read from them
 };
+
+// Whether reading a history copies out each record's changed bytes at once, or leaves that for
+// HistoryContent::readChanges (a change needs only the other fields, and the history may be large).
+enum class HistoryChanges { Read, Later };
 
 constexpr std::uint32_t historyFormatVersion = 1;
 
@@ -62,10 +70,12 @@ QByteArray encodeHistoryRecord(const HistoryRecord& record);
 // Reads a history file's bytes. A file that is not a history, one of a later format version, or a record
 // whose checksum or fields are wrong is refused with the reason in error (mentioning shownName); a last
 // record cut short by the end of the file is not: its bytes are counted in tornBytes and left out.
-std::optional<HistoryContent> parseHistory(const QByteArray& bytes, const QString& shownName, QString* error);
+std::optional<HistoryContent> parseHistory(const QByteArray& bytes, const QString& shownName, QString* error,
+                                           HistoryChanges changes = HistoryChanges::Read);
 
 // The history file at path, read as parseHistory reads it; an absent file is an empty history.
-std::optional<HistoryContent> readHistoryFile(const QString& path, QString* error);
+std::optional<HistoryContent> readHistoryFile(const QString& path, QString* error,
+                                              HistoryChanges changes = HistoryChanges::Read);
 
 // Appends records to the history file at path after its first keep bytes (what follows them, a torn or set
 // aside record, goes), flushed to the disk before this returns. keep 0 writes a new file, header and

@@ -160,11 +160,12 @@ Outcome undoOrRedo(const QString& romPath, int count, Step step) {
     const bool changed = changeRom(
         romPath,
         [&](QByteArray& rom, QString* reason) {
-            const RomHistoryState* state = recorder.read(rom, reason);
+            RomHistoryState* state = recorder.read(rom, reason);
             if (!state) {
                 refused = true;
                 return RomEdit::Refused;
             }
+            state->content.readChanges();
             if (!state->romMatches) {
                 *reason = outsideChangeRefusal(romPath, *state);
                 refused = true;
@@ -218,9 +219,10 @@ Outcome undoOrRedo(const QString& romPath, int count, Step step) {
 
 } // namespace
 
-std::optional<RomHistoryState> readRomHistory(const QString& romPath, const QByteArray& rom, QString* error) {
+std::optional<RomHistoryState> readRomHistory(const QString& romPath, const QByteArray& rom, QString* error,
+                                              HistoryChanges changes) {
     const QString path = historyPathFor(romPath);
-    std::optional<HistoryContent> content = readHistoryFile(path, error);
+    std::optional<HistoryContent> content = readHistoryFile(path, error, changes);
     if (!content)
         return std::nullopt;
     RomHistoryState state;
@@ -245,9 +247,9 @@ std::optional<RomHistoryState> readRomHistory(const QString& romPath, const QByt
 RomHistoryRecorder::RomHistoryRecorder(const QString& romPath, const QString& description)
     : romPath_(romPath), description_(description), limit_(defaultHistoryLimit) {}
 
-const RomHistoryState* RomHistoryRecorder::read(const QByteArray& rom, QString* error) {
+RomHistoryState* RomHistoryRecorder::read(const QByteArray& rom, QString* error) {
     if (!state_)
-        state_ = readRomHistory(romPath_, rom, error);
+        state_ = readRomHistory(romPath_, rom, error, HistoryChanges::Later);
     return state_ ? &*state_ : nullptr;
 }
 
@@ -259,12 +261,14 @@ void RomHistoryRecorder::setKind(HistoryKind kind, std::vector<std::uint32_t> ta
 }
 
 bool RomHistoryRecorder::record(const QByteArray& before, const QByteArray& after, QString* error) {
-    const RomHistoryState* state = read(before, error);
+    RomHistoryState* state = read(before, error);
     if (!state)
         return false;
     std::vector<HistoryRecord> records;
-    if (!state->romMatches)
+    if (!state->romMatches) {
+        state->content.readChanges();
         records.push_back(outsideChange(*state, before));
+    }
     HistoryRecord record;
     record.kind = kind_;
     record.targets = targets_;
@@ -286,6 +290,7 @@ bool RomHistoryRecorder::record(const QByteArray& before, const QByteArray& afte
         recordsSize += encodedRecordSize(added);
     if (limit_ > 0 && recordsSize > limit_) {
         // Over its size: the history is written anew with its oldest records merged, whole or not at all.
+        state->content.readChanges();
         const std::size_t added = records.size();
         records.insert(records.begin(), state->content.records.begin(),
                        state->content.records.begin() + std::ptrdiff_t(state->applied));
@@ -335,11 +340,12 @@ Outcome revertRomTo(const QString& romPath, std::uint32_t toRecord) {
     const bool changed = changeRom(
         romPath,
         [&](QByteArray& rom, QString* reason) {
-            const RomHistoryState* state = recorder.read(rom, reason);
+            RomHistoryState* state = recorder.read(rom, reason);
             if (!state) {
                 refused = true;
                 return RomEdit::Refused;
             }
+            state->content.readChanges();
             if (toRecord > state->applied) {
                 *reason = QStringLiteral("%1: there is no change %2 to go back to (the history holds %3)")
                               .arg(romPath)

@@ -23,7 +23,9 @@ struct RomHistoryState {
 
 // Reads the history of romPath against rom, the ROM's bytes as they are. A damaged, foreign or newer history
 // file, or one whose undo and redo records do not fit together, is refused with the reason in error.
-std::optional<RomHistoryState> readRomHistory(const QString& romPath, const QByteArray& rom, QString* error);
+// changes says whether the records' changed bytes are read at once (see HistoryChanges).
+std::optional<RomHistoryState> readRomHistory(const QString& romPath, const QByteArray& rom, QString* error,
+                                              HistoryChanges changes = HistoryChanges::Read);
 
 // Keeps the record of one ROM change in the ROM's history: given to changeRom, it appends the record (and,
 // first, a record of what another program changed since the last one) and flushes it before the ROM is
@@ -36,7 +38,8 @@ class RomHistoryRecorder : public RomChangeLog {
     void setSizeLimit(std::int64_t bytes) { limit_ = bytes; }
 
     // The history as read, under the writers' lock, against rom: read the first time, kept for record().
-    const RomHistoryState* read(const QByteArray& rom, QString* error);
+    // The records' changed bytes are read when first needed: content.readChanges().
+    RomHistoryState* read(const QByteArray& rom, QString* error);
     // What the record stands for when it is not an edit: undo, redo and revert say so inside their change.
     void setKind(HistoryKind kind, std::vector<std::uint32_t> targets, const QString& description);
 
