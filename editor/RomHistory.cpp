@@ -153,6 +153,8 @@ enum class Step { Undo, Redo };
 // Undo or redo of the next count changes, as one ROM change.
 Outcome undoOrRedo(const QString& romPath, int count, Step step) {
     const bool undo = step == Step::Undo;
+    if (count < 1)
+        return Outcome::nothingDone();
     RomHistoryRecorder recorder(romPath, QString());
     bool refused = false; // by the history, rather than a failure to read or write
     QString error;

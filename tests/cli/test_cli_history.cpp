@@ -96,6 +96,9 @@ TEST_F(CliHistory, WrongArgumentsAreUsageErrors) {
          "not a change number"},
         {{QStringLiteral("undo"), rom_, QStringLiteral("--to"), QStringLiteral("1")}, "--to does not apply"},
         {{QStringLiteral("undo"), rom_, QStringLiteral("--no-history")}, "--no-history does not apply"},
+        {{QStringLiteral("import-block"), rom_, QStringLiteral("1"), rom_, QStringLiteral("--history-limit"),
+          QStringLiteral("0")},
+         "not a size in MiB"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.arguments.join(u' ').toStdString());
