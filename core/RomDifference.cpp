@@ -86,7 +86,7 @@ bool applyChangedBytes(QByteArray& rom, const std::vector<ChangedBytes>& changes
 }
 
 QByteArray romDigest(const QByteArray& rom) {
-    return QCryptographicHash::hash(rom, QCryptographicHash::Sha256);
+    return QCryptographicHash::hash(rom, QCryptographicHash::Blake2b_256);
 }
 
 } // namespace vortigan
