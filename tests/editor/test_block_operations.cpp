@@ -413,7 +413,8 @@ void expectLengtheningImportToFail(const QString& rom, const QString& first, con
                                    const std::function<Outcome(const std::function<Outcome()>&)>& outOfRoom) {
     const QByteArray original = readFileBytes(rom);
     CarEditor editor;
-    editor.keepHistory(false); // the room is measured for the ROM alone (RomHistoryTest fills it with history)
+    // The room is measured for the ROM alone (RomHistoryTest fills it with history).
+    editor.keepHistory(false);
     ASSERT_TRUE(hasStatus(editor.openRom(rom), Status::Done));
     ASSERT_TRUE(hasStatus(editor.importBlock(first), Status::Done));
     const QByteArray afterFirst = readFileBytes(rom);
