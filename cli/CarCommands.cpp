@@ -78,6 +78,9 @@ int reportOutcome(const CommandContext& context, const Outcome& outcome, const Q
 std::unique_ptr<CarEditor> editorForCommand(CommandContext& context, int& status, bool romNeeded) {
     auto editor = std::make_unique<CarEditor>();
     editor->setFirstCarOffset(context.firstCarOffset);
+    editor->keepHistory(!context.noHistory);
+    if (context.historyLimit)
+        editor->setHistoryLimit(*context.historyLimit);
     if (romNeeded) {
         const QString rom = context.arguments.value(0);
         const QFileInfo info(rom);

@@ -30,6 +30,9 @@ struct CommandContext {
     int minColours = 4;                             // --min-colours
     QString swatches{};                             // --swatches
     bool force = false;                             // --force
+    bool noHistory = false;                         // --no-history: ROM changes are not recorded
+    std::optional<std::uint32_t> revertTo{};        // --to K (revert)
+    std::optional<std::int64_t> historyLimit{};     // --history-limit, in bytes
 
     // Writes "vortigan-cars-cli: <message>" to err.
     void message(const QString& text) const;
@@ -54,8 +57,9 @@ struct Command {
     bool usesStrict;
     bool usesFormat;
     int (*run)(CommandContext& context);
-    unsigned ownOptions = 0; // the PaletteOption flags of options only some commands take
-    bool usesExec = false;   // --exec
+    unsigned ownOptions = 0;   // the PaletteOption flags of options only some commands take
+    bool usesExec = false;     // --exec
+    int optionalArguments = 0; // arguments after argumentCount that may be left out (undo ROM [N])
 };
 
 // The commands on cars and their pictures, and those on whole ROM files (checksum, patches); watch.
@@ -64,5 +68,7 @@ const Command* romCommands(int& count);
 const Command* watchCommands(int& count);
 // The commands on the palettes the ROM holds.
 const Command* paletteCommands(int& count);
+// The commands on a ROM's history: history, undo, redo, revert.
+const Command* historyCommands(int& count);
 
 } // namespace vortigan::cli

@@ -38,6 +38,9 @@ std::vector<const Command*> allCommands() {
     const Command* palettes = paletteCommands(count);
     for (int i = 0; i < count; ++i)
         commands.push_back(&palettes[i]);
+    const Command* histories = historyCommands(count);
+    for (int i = 0; i < count; ++i)
+        commands.push_back(&histories[i]);
     return commands;
 }
 
@@ -84,6 +87,10 @@ QString programHelp() {
                 "  --strict             refuse a picture with a colour that is in no palette entry\n"
                 "  --format png|bmp     the sheets' format for export-all (default png)\n"
                 "  --exec CMD           watch: runs CMD through the shell after each import that wrote\n"
+                "  --no-history         change the ROM without recording the change in ROM.history\n"
+                "  --to K               revert: the change whose state to bring back (0: the first state)\n"
+                "  --history-limit MIB  the size ROM.history is kept within; older changes are merged "
+                "(default 64)\n"
                 "%3"
                 "  -h, --help           this help; COMMAND --help for one command\n"
                 "  --version            the program's version\n"
@@ -156,8 +163,12 @@ int runCommandLine(const QStringList& arguments, QTextStream& out, QTextStream& 
     const QCommandLineOption execOption(QStringLiteral("exec"), QString(), QStringLiteral("CMD"));
     const QCommandLineOption helpOption(QStringList{QStringLiteral("h"), QStringLiteral("help")});
     const QCommandLineOption versionOption(QStringLiteral("version"));
+    const QCommandLineOption noHistoryOption(QStringLiteral("no-history"));
+    const QCommandLineOption toOption(QStringLiteral("to"), QString(), QStringLiteral("K"));
+    const QCommandLineOption historyLimitOption(QStringLiteral("history-limit"), QString(),
+                                                QStringLiteral("MIB"));
     parser.addOptions({offsetOption, paletteOption, paletteFileOption, strictOption, formatOption, execOption,
-                       helpOption, versionOption});
+                       helpOption, versionOption, noHistoryOption, toOption, historyLimitOption});
     parser.addOptions(paletteOptions());
     if (!parser.parse(QStringList(QLatin1String(programName)) + arguments))
         return usageError(err, parser.errorText());
@@ -194,15 +205,21 @@ int runCommandLine(const QStringList& arguments, QTextStream& out, QTextStream& 
         return exitSuccess;
     }
     positional.removeFirst();
-    if (positional.size() != command->argumentCount)
-        return usageError(
-            err,
-            QStringLiteral("%1 takes %2 %3, not %4")
-                .arg(QLatin1String(command->name))
-                .arg(command->argumentCount)
-                .arg(command->argumentCount == 1 ? QStringLiteral("argument") : QStringLiteral("arguments"))
-                .arg(positional.size()),
-            command);
+    if (positional.size() < command->argumentCount ||
+        positional.size() > command->argumentCount + command->optionalArguments)
+        return usageError(err,
+                          QStringLiteral("%1 takes %2 %3, not %4")
+                              .arg(QLatin1String(command->name))
+                              .arg(command->optionalArguments > 0
+                                       ? QStringLiteral("%1 to %2")
+                                             .arg(command->argumentCount)
+                                             .arg(command->argumentCount + command->optionalArguments)
+                                       : QString::number(command->argumentCount))
+                              .arg(command->argumentCount + command->optionalArguments == 1
+                                       ? QStringLiteral("argument")
+                                       : QStringLiteral("arguments"))
+                              .arg(positional.size()),
+                          command);
 
     if (const std::optional<QString> rom = romGivenLater(*command, positional))
         return usageError(
@@ -227,6 +244,14 @@ int runCommandLine(const QStringList& arguments, QTextStream& out, QTextStream& 
         return doesNotApply("format");
     if (parser.isSet(execOption) && !command->usesExec)
         return doesNotApply("exec");
+    const bool isRevert = QLatin1String(command->name) == QLatin1String("revert");
+    if (parser.isSet(toOption) && !isRevert)
+        return doesNotApply("to");
+    // The history's own commands always record what they do: without it they could not go on.
+    const QStringList historyCommandNames{QStringLiteral("history"), QStringLiteral("undo"),
+                                          QStringLiteral("redo"), QStringLiteral("revert")};
+    if (parser.isSet(noHistoryOption) && historyCommandNames.contains(QLatin1String(command->name)))
+        return doesNotApply("no-history");
 
     CommandContext context{positional, defaultFirstCarOffset, {}, {}, false, QStringLiteral("png"), out, err};
     bool negativeOffset = false;
@@ -256,6 +281,27 @@ int runCommandLine(const QStringList& arguments, QTextStream& out, QTextStream& 
     // An empty name would read as no --palette-file at all, and the sheets would silently come out red.
     if (parser.isSet(paletteFileOption) && context.paletteFile.isEmpty())
         return usageError(err, QStringLiteral("--palette-file needs a file name"), command);
+    context.noHistory = parser.isSet(noHistoryOption);
+    if (parser.isSet(toOption)) {
+        bool ok = false;
+        const uint to = parser.value(toOption).toUInt(&ok);
+        if (!ok)
+            return usageError(
+                err,
+                QStringLiteral("--to: '%1' is not a change number (0 or more)").arg(parser.value(toOption)),
+                command);
+        context.revertTo = to;
+    }
+    if (parser.isSet(historyLimitOption)) {
+        bool ok = false;
+        const uint mebibytes = parser.value(historyLimitOption).toUInt(&ok);
+        if (!ok || mebibytes == 0 || mebibytes > 1024)
+            return usageError(err,
+                              QStringLiteral("--history-limit: '%1' is not a size in MiB (1 to 1024)")
+                                  .arg(parser.value(historyLimitOption)),
+                              command);
+        context.historyLimit = std::int64_t(mebibytes) * 1024 * 1024;
+    }
     context.strict = parser.isSet(strictOption);
     context.exec = parser.value(execOption);
     if (parser.isSet(execOption) && context.exec.trimmed().isEmpty())

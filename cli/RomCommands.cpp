@@ -7,6 +7,8 @@
 #include "core/RomChecksum.h"
 #include "core/RomFile.h"
 #include "core/WholeFile.h"
+#include "editor/RomHistory.h"
+#include <memory>
 
 namespace vortigan::cli {
 
@@ -78,6 +80,11 @@ int fixChecksum(CommandContext& context) {
     QString error;
     const QString otherNames = otherNamesWarning(path);
     UnconfirmedSyncWarning unconfirmed;
+    std::unique_ptr<RomHistoryRecorder> history;
+    if (!context.noHistory)
+        history = std::make_unique<RomHistoryRecorder>(path, QStringLiteral("Fix checksum"));
+    if (history && context.historyLimit)
+        history->setSizeLimit(*context.historyLimit);
     const bool fixed = changeRom(
         path,
         [&](QByteArray& rom, QString* reason) {
@@ -94,9 +101,12 @@ int fixChecksum(CommandContext& context) {
             if (rom.mid(RomChecksum::checksumOffset, 2) == word)
                 return RomEdit::Unchanged;
             rom.replace(RomChecksum::checksumOffset, 2, word);
+            if (history)
+                history->setKind(HistoryKind::Change, {},
+                                 QStringLiteral("Fix checksum (%1)").arg(hexWord(checksum)));
             return RomEdit::Changed;
         },
-        &error);
+        &error, history.get());
     if (!fixed) {
         context.message(error);
         return exitFailure;

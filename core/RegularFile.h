@@ -135,6 +135,15 @@ bool replaceFileAsRead(const QString& target, const QString& shownName, const QB
                        const FileStatus& read, bool* replacedMeanwhile, QString* error,
                        TemporaryKind kind = TemporaryKind::UnnamedWherePossible);
 
+// Writes bytes into the existing regular file at path right after its first keep bytes, cutting off what lay
+// beyond them (the part of an append that a kill cut short), and flushes the file to the disk before
+// returning: what a log is appended to. A symbolic link at path is refused, never followed; a file shorter
+// than keep (changed meanwhile by someone else) is refused untouched. On failure the file is cut back to
+// keep bytes, so that it holds what it held; should even that fail, the part written stays behind its
+// complete content, which a reader of a log recognises by the lengths it records.
+bool appendToRegularFile(const QString& path, const QString& shownName, qint64 keep, const QByteArray& bytes,
+                         QString* error);
+
 // Flushes the folder at path, so that the names replaced in it last; false, with the system's reason, when
 // it cannot be. Where the system cannot flush a folder (Windows), the replacement's own write-through stands
 // for it and this does nothing.

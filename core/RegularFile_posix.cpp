@@ -679,6 +679,69 @@ bool replaceFileAsRead(const QString& target, const QString& shownName, const QB
     return replaceInFolder(target, shownName, bytes, read, error, kind, &read.identity, replacedMeanwhile);
 }
 
+bool appendToRegularFile(const QString& path, const QString& shownName, qint64 keep, const QByteArray& bytes,
+                         QString* error) {
+    // O_NOFOLLOW: a link planted at the log's name is not followed to a file elsewhere; O_NONBLOCK: a FIFO
+    // there does not make the open wait.
+    FileDescriptor file(
+        ::open(QFile::encodeName(path).constData(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (!file.isOpen()) {
+        if (errno == ELOOP) {
+            setError(error,
+                     QStringLiteral("%1 is a symbolic link; it is not followed, so nothing was written")
+                         .arg(shownName));
+            return false;
+        }
+        return fail(error, QStringLiteral("Cannot open %1: %2"), shownName);
+    }
+    struct stat st {};
+    if (::fstat(file.get(), &st) != 0)
+        return fail(error, QStringLiteral("Cannot open %1: %2"), shownName);
+    if (!S_ISREG(st.st_mode)) {
+        setError(error, QStringLiteral("%1 is not a regular file").arg(shownName));
+        return false;
+    }
+    if (st.st_size < keep) {
+        setError(error, QStringLiteral("%1 was shortened by another program while it was read; nothing was "
+                                       "written")
+                            .arg(shownName));
+        return false;
+    }
+    const int fd = file.get();
+    auto cutBack = [&] {
+        const int saved = errno;
+        if (::ftruncate(fd, keep) == 0)
+            ::fsync(fd);
+        errno = saved;
+    };
+    if (st.st_size > keep && ::ftruncate(fd, keep) != 0)
+        return fail(error, QStringLiteral("Cannot write %1: %2"), shownName);
+    const char* data = bytes.constData();
+    qint64 at = keep;
+    qint64 left = bytes.size();
+    while (left > 0) {
+        const ssize_t written = ::pwrite(fd, data, static_cast<size_t>(left), at);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0) {
+            if (written == 0)
+                errno = EIO;
+            cutBack();
+            return fail(error, QStringLiteral("Cannot write %1: %2"), shownName);
+        }
+        data += written;
+        at += written;
+        left -= written;
+    }
+    if (::fsync(fd) != 0) {
+        cutBack();
+        return fail(error, QStringLiteral("Cannot write %1: %2"), shownName);
+    }
+    if (!file.close())
+        return fail(error, QStringLiteral("Cannot write %1: %2"), shownName);
+    return true;
+}
+
 bool syncFolder(const QString& path, QString* reason) {
     FileDescriptor folder(::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (folder.isOpen() && ::fsync(folder.get()) == 0 && folder.close())

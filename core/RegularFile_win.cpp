@@ -587,6 +587,56 @@ bool replaceFileAsRead(const QString& target, const QString& shownName, const QB
     return replaceInFolder(target, shownName, bytes, read, error, &read.identity, replacedMeanwhile);
 }
 
+bool appendToRegularFile(const QString& path, const QString& shownName, qint64 keep, const QByteArray& bytes,
+                         QString* error) {
+    // FILE_FLAG_OPEN_REPARSE_POINT: a link planted at the log's name is opened itself, and refused below,
+    // instead of being followed to a file elsewhere.
+    const HANDLE handle = CreateFileW(widePath(path).c_str(), GENERIC_WRITE, shareAll, nullptr, OPEN_EXISTING,
+                                      FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        return fail(error, QStringLiteral("Cannot open %1: %2"), shownName);
+    OpenFile file;
+    file.reset(reinterpret_cast<std::intptr_t>(handle));
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!GetFileInformationByHandle(handle, &info))
+        return fail(error, QStringLiteral("Cannot open %1: %2"), shownName);
+    if (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+        setError(error, QStringLiteral("%1 is a symbolic link; it is not followed, so nothing was written")
+                            .arg(shownName));
+        return false;
+    }
+    if (GetFileType(handle) != FILE_TYPE_DISK || (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        setError(error, QStringLiteral("%1 is not a regular file").arg(shownName));
+        return false;
+    }
+    if (statusOf(info).size < keep) {
+        setError(error, QStringLiteral("%1 was shortened by another program while it was read; nothing was "
+                                       "written")
+                            .arg(shownName));
+        return false;
+    }
+    LARGE_INTEGER position;
+    position.QuadPart = keep;
+    auto cutBack = [&] {
+        const DWORD saved = GetLastError();
+        if (SetFilePointerEx(handle, position, nullptr, FILE_BEGIN) && SetEndOfFile(handle))
+            FlushFileBuffers(handle);
+        SetLastError(saved);
+    };
+    if (!SetFilePointerEx(handle, position, nullptr, FILE_BEGIN) || !SetEndOfFile(handle))
+        return fail(error, QStringLiteral("Cannot write %1: %2"), shownName);
+    if (!writeAll(handle, bytes.constData(), bytes.size()) || !FlushFileBuffers(handle)) {
+        cutBack();
+        return fail(error, QStringLiteral("Cannot write %1: %2"), shownName);
+    }
+    QString reason;
+    if (!file.close(&reason)) {
+        setError(error, QStringLiteral("Cannot write %1: %2").arg(shownName, reason));
+        return false;
+    }
+    return true;
+}
+
 void letWritesFailAtTheFileSizeLimit() {
     // Windows has no limit on the size of the files a process writes that would end it: nothing to change.
 }

@@ -118,8 +118,9 @@ constexpr int attemptsWhileReplaced = 3;
 
 enum class Attempt { Done, Failed, ReplacedMeanwhile };
 
-// One read, change and replacement of the ROM under the writers' lock.
-Attempt changeRomOnce(const QString& romPath, const RomChange& change, QString* error) {
+// One read, change and replacement of the ROM under the writers' lock; log, when given, records the change
+// before the ROM is replaced, and takes the record back when the ROM is not.
+Attempt changeRomOnce(const QString& romPath, const RomChange& change, QString* error, RomChangeLog* log) {
     QString target;
     std::optional<FileStatus> existing;
     // Refuses a ROM the user may not write, as a write in place would be refused.
@@ -134,7 +135,10 @@ Attempt changeRomOnce(const QString& romPath, const RomChange& change, QString* 
     if (!rom)
         return Attempt::Failed;
     RomEdit edit = RomEdit::Refused;
+    QByteArray before;
     try {
+        if (log)
+            before = *rom; // shared until the change writes
         edit = change(*rom, error);
     } catch (const std::bad_alloc&) {
         if (error)
@@ -155,9 +159,13 @@ Attempt changeRomOnce(const QString& romPath, const RomChange& change, QString* 
     }
     // Only the file that was read and locked is replaced: one another program renamed over it meanwhile
     // does not know the lock, and a change made of the old content would lose what it holds.
+    if (log && !log->record(before, *rom, error))
+        return Attempt::Failed;
     bool replacedMeanwhile = false;
     if (replaceFileAsRead(target, romPath, *rom, status, &replacedMeanwhile, error))
         return Attempt::Done;
+    if (log)
+        log->changeNotMade();
     return replacedMeanwhile ? Attempt::ReplacedMeanwhile : Attempt::Failed;
 }
 
@@ -167,9 +175,9 @@ Attempt changeRomOnce(const QString& romPath, const RomChange& change, QString* 
 // (a full disk, a file-size limit, a crash) leaves the ROM as it was, never half changed; the writers' lock
 // keeps two changes from reading the same old ROM. When another program puts a new file in the ROM's place
 // meanwhile, the change is made again on that file.
-bool changeRom(const QString& romPath, const RomChange& change, QString* error) {
+bool changeRom(const QString& romPath, const RomChange& change, QString* error, RomChangeLog* log) {
     for (int attempt = 1;; ++attempt) {
-        const Attempt result = changeRomOnce(romPath, change, error);
+        const Attempt result = changeRomOnce(romPath, change, error, log);
         if (result != Attempt::ReplacedMeanwhile)
             return result == Attempt::Done;
         if (attempt == attemptsWhileReplaced) {
@@ -207,7 +215,7 @@ bool fitsInRom(const QString& romPath, std::int64_t position, qint64 size, QStri
 }
 
 bool changeRomBlocks(const QString& romPath, const std::vector<BlockChange>& changes, QString* error,
-                     std::vector<CarBlock>* previous) {
+                     std::vector<CarBlock>* previous, RomChangeLog* log) {
     for (const BlockChange& block : changes)
         if (!positionReachable(block.position, error))
             return false;
@@ -227,7 +235,7 @@ bool changeRomBlocks(const QString& romPath, const std::vector<BlockChange>& cha
             }
             return RomEdit::Changed;
         },
-        error);
+        error, log);
     if (changed && previous)
         *previous = std::move(before);
     return changed;
@@ -238,7 +246,7 @@ bool writeRomBlock(const QString& romPath, std::int64_t position, const CarBlock
 }
 
 bool writeRomBytes(const QString& romPath, std::int64_t position, const QByteArray& bytes, QString* error,
-                   QByteArray* previous) {
+                   QByteArray* previous, RomChangeLog* log) {
     if (!positionReachable(position, error))
         return false;
     return changeRom(
@@ -251,11 +259,12 @@ bool writeRomBytes(const QString& romPath, std::int64_t position, const QByteArr
             putBytes(rom, position, bytes.constData(), bytes.size());
             return RomEdit::Changed;
         },
-        error);
+        error, log);
 }
 
 bool writeRomBytesIfUnchanged(const QString& romPath, std::int64_t position, const QByteArray& expected,
-                              const QByteArray& bytes, QString* error, bool* changedSince) {
+                              const QByteArray& bytes, QString* error, bool* changedSince,
+                              RomChangeLog* log) {
     if (changedSince)
         *changedSince = false;
     if (!positionReachable(position, error))
@@ -280,7 +289,7 @@ bool writeRomBytesIfUnchanged(const QString& romPath, std::int64_t position, con
             putBytes(rom, position, bytes.constData(), bytes.size());
             return RomEdit::Changed;
         },
-        error);
+        error, log);
 }
 
 bool readBlockFile(const QString& path, CarBlock& block, QString* error) {

@@ -41,6 +41,17 @@ enum class RomEdit {
 };
 using RomChange = std::function<RomEdit(QByteArray& rom, QString* error)>;
 
+// What keeps a record of ROM changes (the history): changeRom calls it under the writers' lock with the ROM
+// as read and as it is about to be written, before the ROM is replaced. False, with the reason in error,
+// refuses the change: nothing is written.
+class RomChangeLog {
+  public:
+    virtual ~RomChangeLog() = default;
+    virtual bool record(const QByteArray& before, const QByteArray& after, QString* error) = 0;
+    // The ROM could not be replaced after record() (a full disk): the record may go again.
+    virtual void changeNotMade() {}
+};
+
 // The one way the ROM is changed. Under the writers' lock, the existing ROM is read from disk, change edits
 // its bytes, and the result replaces the ROM whole: the ROM ends up wholly as before or wholly as after,
 // whatever stops the write. A second writer of the same ROM, in this process or another, waits (at most
@@ -48,8 +59,10 @@ using RomChange = std::function<RomEdit(QByteArray& rom, QString* error)>;
 // no change is lost. A program that ignores the lock and renames a new file over the ROM meanwhile is
 // noticed at the replacement: the change is made again on the new file (change runs once more), a few times
 // at most, and never replaces a file it did not read. A result larger than maxRomFileSize is refused. On
-// failure error says why and the ROM is as it was.
-bool changeRom(const QString& romPath, const RomChange& change, QString* error = nullptr);
+// failure error says why and the ROM is as it was. log, when given, records the change before the ROM is
+// replaced.
+bool changeRom(const QString& romPath, const RomChange& change, QString* error = nullptr,
+               RomChangeLog* log = nullptr);
 constexpr int romLockWaitMilliseconds = 10000;
 
 // What the user should know before the ROM is changed when its file has other names (hard links): the
@@ -72,7 +85,8 @@ struct BlockChange {
 // Changes the blocks in one changeRom: all of them or none. previous, when given, receives each block as the
 // ROM held it just before (what an undo brings back).
 bool changeRomBlocks(const QString& romPath, const std::vector<BlockChange>& changes,
-                     QString* error = nullptr, std::vector<CarBlock>* previous = nullptr);
+                     QString* error = nullptr, std::vector<CarBlock>* previous = nullptr,
+                     RomChangeLog* log = nullptr);
 
 // Writes the whole block into the existing ROM at position, as changeRomBlocks does.
 bool writeRomBlock(const QString& romPath, std::int64_t position, const CarBlock& block,
@@ -82,15 +96,15 @@ bool writeRomBlock(const QString& romPath, std::int64_t position, const CarBlock
 // when given, receives those bytes as the ROM held them just before, under the writers' lock: what an undo
 // brings back. Bytes that reach past the end of the ROM are refused, as blocks are.
 bool writeRomBytes(const QString& romPath, std::int64_t position, const QByteArray& bytes,
-                   QString* error = nullptr, QByteArray* previous = nullptr);
+                   QString* error = nullptr, QByteArray* previous = nullptr, RomChangeLog* log = nullptr);
 
 // Puts bytes back at position only while the ROM still holds expected there, checked under the writers'
 // lock: what Undo does, so that it never writes over a change another program made since. When the ROM
 // holds something else there (or ends before), nothing is written, changedSince is set and error says so.
 // A ROM that already holds bytes there is left as it is.
 bool writeRomBytesIfUnchanged(const QString& romPath, std::int64_t position, const QByteArray& expected,
-                              const QByteArray& bytes, QString* error = nullptr,
-                              bool* changedSince = nullptr);
+                              const QByteArray& bytes, QString* error = nullptr, bool* changedSince = nullptr,
+                              RomChangeLog* log = nullptr);
 
 // Fills block with zeros, then reads the first bytes of a car block file (shorter files leave zeros).
 bool readBlockFile(const QString& path, CarBlock& block, QString* error = nullptr);

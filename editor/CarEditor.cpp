@@ -212,7 +212,33 @@ Outcome CarEditor::importBlock(const QString& path) {
     QString error;
     if (!readBlockFile(path, *block, &error))
         return Outcome::failed(error);
-    return changeCurrentBlock([&block](CarBlock& inRom) { inRom = *block; });
+    return changeCurrentBlock(
+        QStringLiteral("Import block %1 into %2").arg(QFileInfo(path).fileName(), currentCarInWords()),
+        [&block](CarBlock& inRom) { inRom = *block; });
+}
+
+std::unique_ptr<RomHistoryRecorder> CarEditor::historyRecorder(const QString& description) const {
+    if (!keepsHistory_)
+        return nullptr;
+    auto recorder = std::make_unique<RomHistoryRecorder>(romPath_, description);
+    recorder->setSizeLimit(historyLimit_);
+    return recorder;
+}
+
+QString CarEditor::currentCarInWords() const {
+    return QStringLiteral("car %1 (%2)").arg(car_ + 1).arg(carSlotCaptions().value(car_));
+}
+
+Outcome CarEditor::undoChanges(int count) {
+    return hasRom_ ? undoRomChanges(romPath_, count) : Outcome::nothingDone();
+}
+
+Outcome CarEditor::redoChanges(int count) {
+    return hasRom_ ? redoRomChanges(romPath_, count) : Outcome::nothingDone();
+}
+
+Outcome CarEditor::revertTo(std::uint32_t record) {
+    return hasRom_ ? revertRomTo(romPath_, record) : Outcome::nothingDone();
 }
 
 // The one place the editor changes the ROM: write does the change (false, with the reason, when it wrote
@@ -231,7 +257,8 @@ Outcome CarEditor::changeRomFile(const std::function<bool(QString* error)>& writ
 
 // The block is read from the ROM inside the change, under the writers' lock: what it held just before is
 // what the undo copy must bring back, and what the change made of it is what Undo expects to find there.
-Outcome CarEditor::changeCurrentBlock(const std::function<void(CarBlock&)>& change) {
+Outcome CarEditor::changeCurrentBlock(const QString& description,
+                                      const std::function<void(CarBlock&)>& change) {
     const std::int64_t position = currentBlockPosition();
     QString pastTheEnd;
     if (!fitsInRom(romPath_, position, carBlockSize, &pastTheEnd))
@@ -242,8 +269,10 @@ Outcome CarEditor::changeCurrentBlock(const std::function<void(CarBlock&)>& chan
                                       change(block);
                                       *written = block;
                                   }};
-    Outcome outcome = changeRomFile(
-        [&](QString* error) { return changeRomBlocks(romPath_, {blockChange}, error, &before); });
+    const auto history = historyRecorder(description);
+    Outcome outcome = changeRomFile([&](QString* error) {
+        return changeRomBlocks(romPath_, {blockChange}, error, &before, history.get());
+    });
     if (outcome.isDone())
         rememberChange(position, bytesOfBlock(before.front()), bytesOfBlock(*written));
     return outcome;
@@ -259,9 +288,12 @@ Outcome CarEditor::undoImport() {
     if (!undo_)
         return Outcome::nothingDone();
     bool changedSince = false;
+    const auto history = historyRecorder(QStringLiteral("Undo of the last import (%1 bytes at 0x%2)")
+                                             .arg(undo_->bytes.size())
+                                             .arg(QString::number(undo_->position, 16).toUpper()));
     const Outcome outcome = changeRomFile([&](QString* error) {
         return writeRomBytesIfUnchanged(romPath_, undo_->position, undo_->written, undo_->bytes, error,
-                                        &changedSince);
+                                        &changedSince, history.get());
     });
     if (changedSince)
         return Outcome::refused(outcome.reason);
@@ -350,8 +382,15 @@ Outcome CarEditor::writeSprites(const QString& path, int width, int height, Unma
     ColourMatch match;
     if (std::optional<Outcome> refusal = matchPicture(path, width, height, unmatched, match))
         return *refusal;
+    const QString description = width == spriteSide
+                                    ? QStringLiteral("Open Image %1 as sprite %2 of %3")
+                                          .arg(QFileInfo(path).fileName())
+                                          .arg(sprite_ + 1)
+                                          .arg(currentCarInWords())
+                                    : QStringLiteral("Open Image %1 as the sheet of %2")
+                                          .arg(QFileInfo(path).fileName(), currentCarInWords());
     std::int64_t keptLowest = 0;
-    Outcome outcome = changeCurrentBlock([&](CarBlock& block) {
+    Outcome outcome = changeCurrentBlock(description, [&](CarBlock& block) {
         if (width == spriteSide) {
             IndexedImage inRom(spriteSide, spriteSide);
             inRom.setSprite(0, 0, blockSprite(block, sprite_));
@@ -407,8 +446,13 @@ Outcome CarEditor::openSpriteSheets(const std::vector<CarSheet>& sheets, Unmatch
                                                  block);
                            }});
     }
-    Outcome outcome =
-        changeRomFile([&](QString* error) { return changeRomBlocks(romPath_, changes, error); });
+    QStringList names;
+    for (const CarSheet& sheet : sheets)
+        names << QFileInfo(sheet.path).fileName();
+    const auto history =
+        historyRecorder(QStringLiteral("Open All Images: %1").arg(names.join(QStringLiteral(", "))));
+    Outcome outcome = changeRomFile(
+        [&](QString* error) { return changeRomBlocks(romPath_, changes, error, nullptr, history.get()); });
     if (!outcome.isDone())
         return outcome;
     undo_.reset(); // one level of undo holds one block: it cannot bring back a batch
@@ -593,8 +637,11 @@ Outcome CarEditor::writePaletteToRom(std::int64_t offset, CarBlockOverlap overla
     QByteArray before;
     const QByteArray words =
         writePaletteFile(PaletteFileFormat::ConsoleWords, palette().colours(), QString());
-    const Outcome outcome =
-        changeRomFile([&](QString* error) { return writeRomBytes(romPath_, offset, words, error, &before); });
+    const auto history =
+        historyRecorder(QStringLiteral("Write palette to 0x%1").arg(QString::number(offset, 16).toUpper()));
+    const Outcome outcome = changeRomFile([&](QString* error) {
+        return writeRomBytes(romPath_, offset, words, error, &before, history.get());
+    });
     if (outcome.isDone())
         rememberChange(offset, before, words);
     return outcome;

@@ -5,13 +5,16 @@
 #include "core/PaletteFileFormats.h"
 #include "core/PaletteFinder.h"
 #include "core/PalettePresets.h"
+#include "editor/HistoryMerging.h"
 #include "editor/Outcome.h"
+#include "editor/RomHistory.h"
 #include "editor/RotationAnimation.h"
 #include "editor/UndoCopy.h"
 #include <QImage>
 #include <QString>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -79,6 +82,18 @@ class CarEditor {
     // changed it since): the reason says so.
     Outcome undoImport();
     const std::optional<UndoCopy>& undoCopy() const { return undo_; }
+
+    // The ROM's history (<ROM>.history beside it): every change above and below is recorded there before the
+    // ROM is replaced, unless the history is turned off. Undo, redo and revert work on that history, across
+    // sessions, and are recorded too (see RomHistory.h); the one-level undo copy above is apart from it.
+    void keepHistory(bool keep) { keepsHistory_ = keep; }
+    bool keepsHistory() const { return keepsHistory_; }
+    // The size the history's records are kept within: older changes are merged beyond it (the ROM's original
+    // bytes always stay). 0: no bound.
+    void setHistoryLimit(std::int64_t bytes) { historyLimit_ = bytes; }
+    Outcome undoChanges(int count = 1);
+    Outcome redoChanges(int count = 1);
+    Outcome revertTo(std::uint32_t record);
 
     // Pictures. Sprites are 48 x 48, sheets 432 x 240 (all 45 sprites), palettes 16 x 1; all drawn through
     // palette(). Opening a picture turns it into indices (see matchColours: an indexed picture carrying
@@ -169,10 +184,14 @@ class CarEditor {
     Outcome changeRomFile(const std::function<bool(QString* error)>& write);
     // Changes the current car's block as the ROM holds it now, in one ROM change; the block as it was becomes
     // the undo copy once the change is written.
-    Outcome changeCurrentBlock(const std::function<void(CarBlock&)>& change);
+    Outcome changeCurrentBlock(const QString& description, const std::function<void(CarBlock&)>& change);
     // Every change of the ROM that Undo can take back ends here once it is written: the bytes at position as
     // they were before and as the change wrote them.
     void rememberChange(std::int64_t position, const QByteArray& before, const QByteArray& written);
+    // What records a change described so in the history; nothing when the history is off.
+    std::unique_ptr<RomHistoryRecorder> historyRecorder(const QString& description) const;
+    // "car 3 (Kestrane)": the current car, in words for the history.
+    QString currentCarInWords() const;
     Outcome savePicture(const QString& path, std::pair<qint64, qint64> part,
                         const std::function<IndexedImage(const CarBlock&)>& picture);
     std::optional<Outcome> matchPicture(const QString& path, int width, int height,
@@ -183,6 +202,8 @@ class CarEditor {
     Outcome readRomPalette(std::int64_t offset, QByteArray& bytes) const;
 
     bool hasRom_ = false;
+    bool keepsHistory_ = true;
+    std::int64_t historyLimit_ = defaultHistoryLimit;
     QString romPath_;
     int car_ = 0;
     int sprite_ = 0;

@@ -22,6 +22,7 @@ Outcome CarEditor::drawOnSprite(int sprite, const std::function<SpriteIndices(co
         return Outcome::nothingDone();
     const int drawn = std::clamp(sprite, 0, spritesPerCar - 1);
     return changeCurrentBlock(
+        QStringLiteral("Draw on sprite %1 of %2").arg(drawn + 1).arg(currentCarInWords()),
         [&](CarBlock& block) { setBlockSprite(block, drawn, draw(blockSprite(block, drawn))); });
 }
 

@@ -238,6 +238,13 @@ void MainWindow::buildControls() {
     editSpriteAction_ = new QAction(QStringLiteral("Edit Sprite..."), spritePreview_);
     editSpriteAction_->setObjectName(QStringLiteral("editSpriteAction"));
     spritePreview_->addAction(editSpriteAction_);
+    // Whether ROM changes are recorded in the ROM's history file: in the Undo button's context menu, for the
+    // same reason.
+    undoButton_->setContextMenuPolicy(Qt::ActionsContextMenu);
+    keepHistoryAction_ = new QAction(QStringLiteral("Keep History"), undoButton_);
+    keepHistoryAction_->setObjectName(QStringLiteral("keepHistoryAction"));
+    keepHistoryAction_->setCheckable(true);
+    undoButton_->addAction(keepHistoryAction_);
 
     animationTimer_ = new QTimer(this);
     animationTimer_->setObjectName(QStringLiteral("animationTimer"));
@@ -250,6 +257,7 @@ void MainWindow::showEditorState() {
     exportDialog_.proposedName = proposedBlockFileName(editor_.car());
     importDialog_.proposedName = exportDialog_.proposedName;
     paletteChoice_->button(int(editor_.paletteChoice()))->setChecked(true);
+    keepHistoryAction_->setChecked(editor_.keepsHistory());
     spriteSlider_->setValue(editor_.sprite());
     showSpriteNumber();
     if (editor_.hasRom())
@@ -285,6 +293,7 @@ void MainWindow::connectControls() {
         connect(action, &QAction::triggered, this,
                 [this, handler = handler] { HandlerGuard::run([this, handler] { (this->*handler)(); }); });
     spritePreview_->doubleClicked = [this] { editSprite(); };
+    connect(keepHistoryAction_, &QAction::toggled, this, [this](bool keep) { editor_.keepHistory(keep); });
     connect(animationTimer_, &QTimer::timeout, this,
             [this] { HandlerGuard::run([this] { advanceAnimation(); }); });
 }

@@ -145,6 +145,8 @@ class MainWindow : public QWidget {
     QAction* findPalettesAction_ = nullptr;
     QAction* paletteFromRomAction_ = nullptr;
     QAction* writePaletteAction_ = nullptr;
+    // Checked: ROM changes are recorded in the ROM's history.
+    QAction* keepHistoryAction_ = nullptr;
     QString paletteOffsetText_; // the palette offset last typed
     QAction* editSpriteAction_ = nullptr;
     QPointer<SpriteEditorWindow> spriteEditor_; // while open

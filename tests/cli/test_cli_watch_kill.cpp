@@ -6,6 +6,7 @@
 #include "WatchRun.h"
 #include "core/RegularFile.h"
 #include "editor/CarEditor.h"
+#include "editor/RomHistory.h"
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
@@ -86,9 +87,20 @@ TEST_F(CliWatchKilled, LeavesTheRomWhollyOldOrWhollyNew) {
         if (round >= timedRounds)
             ++(rom == roms[holds] ? keptOld : tookNew);
         holds = rom == roms[0] ? 0 : 1;
+        // The history's last applied record is the ROM as the kill left it.
+        QString historyError;
+        const std::optional<vortigan::RomHistoryState> history =
+            vortigan::readRomHistory(rom_, rom, &historyError);
+        ASSERT_TRUE(history) << historyError.toStdString();
+        ASSERT_TRUE(history->romMatches);
         for (const QString& entry : entriesOf(folderPath())) {
-            if (entry == QLatin1String("game.bin") || entry == QLatin1String("sheets"))
+            if (entry == QLatin1String("game.bin") || entry == QLatin1String("sheets") ||
+                entry == QLatin1String("game.bin.history"))
                 continue;
+            if (entry.startsWith(QLatin1String(".game.bin.history.vortigan-"))) {
+                QFile::remove(path(entry)); // the history's first write, killed: the history is then new
+                continue;
+            }
             ASSERT_TRUE(entry.startsWith(QLatin1String(".game.bin.vortigan-")))
                 << "left: " << entry.toStdString();
             const QByteArray copy = readFileBytes(path(entry));

@@ -389,7 +389,7 @@ TEST_F(BlockOperationsTest, FailedImportKeepsTheRomAndTheEarlierUndoCopy) {
         EXPECT_TRUE(hasStatus(outcome, Status::Failed));
         EXPECT_FALSE(outcome.reason.isEmpty());
         EXPECT_EQ(firstDifference(romBytes(), afterFirst), -1);
-        EXPECT_EQ(filesInFolder(), (QStringList{"first.bin", "game.bin", "second.bin"}));
+        EXPECT_EQ(filesInFolder(), (QStringList{"first.bin", "game.bin", "game.bin.history", "second.bin"}));
 
         EXPECT_TRUE(hasStatus(editor.undoImport(), Status::Done)); // the block from before the first import
         EXPECT_EQ(firstDifference(romBytes(), original), -1);
@@ -464,6 +464,8 @@ void expectImportOutOfRoomToFail(const QString& rom, const QString& first, const
                                  const std::function<Outcome(const std::function<Outcome()>&)>& outOfRoom) {
     const QByteArray original = readFileBytes(rom);
     CarEditor editor;
+    // The room is measured for the ROM alone (RomHistoryTest fills it with history).
+    editor.keepHistory(false);
     ASSERT_TRUE(hasStatus(editor.openRom(rom), Status::Done));
     ASSERT_TRUE(hasStatus(editor.importBlock(first), Status::Done));
     const QByteArray afterFirst = readFileBytes(rom);

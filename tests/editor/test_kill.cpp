@@ -9,6 +9,7 @@
 // file is written under that name, perhaps only its start), which the next save of the same file removes.
 #include "EditorFixture.h"
 #include "core/RegularFile.h"
+#include "editor/RomHistory.h"
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -190,6 +191,7 @@ TEST(KilledWrites, LeaveEveryFileWhollyOldOrWhollyNew) {
     qint64 stepNanoseconds = 0, stepsTimed = 0;
     int killedIn[stepsARound] = {}; // by the write under way: import, export, sheet save, batch import
     int temporariesLeft = 0;
+    int recordsSetAside = 0; // kills between writing a change's record and replacing the ROM
     std::map<QString, const Target*> leftovers; // hidden copies left so far, by name, with their target
     bool romHoldsA = true;
     bool batchHoldsA = false;
@@ -224,6 +226,14 @@ TEST(KilledWrites, LeaveEveryFileWhollyOldOrWhollyNew) {
             ASSERT_TRUE(isOneOf(folder.path(target.name), target.accepted, target.mayBeMissing));
         }
         const QByteArray romNow = readFileBytes(rom);
+        // The history is readable after every kill, and its last applied record is the ROM as it is: a record
+        // the kill kept from its change is set aside.
+        QString historyError;
+        const std::optional<RomHistoryState> history = readRomHistory(rom, romNow, &historyError);
+        ASSERT_TRUE(history) << historyError.toStdString();
+        ASSERT_TRUE(history->romMatches) << "the history's last applied record is not the ROM";
+        if (history->applied < history->content.records.size())
+            ++recordsSetAside;
         romHoldsA = romNow.mid(blockOffset, carBlockSize) == blockA;
         batchHoldsA = romNow.mid(blockOffset + carBlockSize, carBlockSize) == batchA;
         // A copy left earlier is gone once its target has been saved again.
@@ -242,6 +252,10 @@ TEST(KilledWrites, LeaveEveryFileWhollyOldOrWhollyNew) {
         for (const QString& file : files) {
             if (file == QLatin1String("a.bin") || file == QLatin1String("b.bin") || leftovers.count(file))
                 continue;
+            // The history's first write (and a rewrite merging old records) goes through a hidden copy too.
+            if (file == QLatin1String("game.bin.history") ||
+                file.startsWith(QLatin1String(".game.bin.history.")))
+                continue;
             const auto target = std::find_if(targets.begin(), targets.end(), [&](const Target& t) {
                 const QString prefix = '.' + t.name + QStringLiteral(".vortigan-");
                 return file == t.name || (file.size() == prefix.size() + 6 && file.startsWith(prefix));
@@ -259,7 +273,8 @@ TEST(KilledWrites, LeaveEveryFileWhollyOldOrWhollyNew) {
     std::cout << "[ figures  ] " << kills << " kills in " << total.elapsed() << " ms: " << killedIn[0]
               << " during an import, " << killedIn[1] << " during an export, " << killedIn[2]
               << " during a sheet save, " << killedIn[3] << " during a batch import; " << temporariesLeft
-              << " left a hidden copy, each removed by the next save of its file\n";
+              << " left a hidden copy, each removed by the next save of its file; " << recordsSetAside
+              << " left a history record whose change never reached the ROM, set aside\n";
     for (int kind = 0; kind < stepsARound; ++kind)
         EXPECT_GT(killedIn[kind], 0) << "no kill fell during write kind " << kind;
 }

@@ -128,7 +128,8 @@ TEST_F(RomPalettesTest, BadOffsetsAreRefusedChangingNothing) {
         EXPECT_EQ(editor.undoCopy()->position, undo.position);
         EXPECT_EQ(editor.undoCopy()->bytes, undo.bytes);
     }
-    EXPECT_EQ(entriesOf(folder.path(".")).size(), 2); // the ROM and the block file, nothing left behind
+    // The ROM, its history and the block file, nothing left behind.
+    EXPECT_EQ(entriesOf(folder.path(".")).size(), 3);
 }
 
 TEST_F(RomPalettesTest, WritesThePaletteAsOneChangeThatUndoTakesBack) {

@@ -115,7 +115,7 @@ TEST_F(SpriteStrokeTest, FailedWriteChangesNothingAndKeepsTheEarlierUndoCopy) {
     EXPECT_TRUE(hasStatus(outcome, Status::Failed));
     EXPECT_FALSE(outcome.reason.isEmpty());
     EXPECT_EQ(firstDifference(romBytes(), afterFirst), -1);
-    EXPECT_EQ(filesInFolder(), QStringList{"game.bin"});
+    EXPECT_EQ(filesInFolder(), (QStringList{"game.bin", "game.bin.history"}));
     EXPECT_TRUE(hasStatus(editor.undoImport(), Status::Done));
     EXPECT_EQ(firstDifference(romBytes(), original), -1);
 }
