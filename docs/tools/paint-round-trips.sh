@@ -50,7 +50,8 @@ PY
     gimp-*)
         local ops="" type=""
         [[ $1 == gimp-alpha ]] && ops="(gimp-layer-add-alpha layer)"
-        [[ $1 == gimp-rgb ]] && type="(gimp-image-convert-rgb image)"
+        # Converting a picture that is RGB already fails: only an indexed one is converted.
+        [[ $1 == gimp-rgb ]] && type="(if (= (car (gimp-image-base-type image)) INDEXED) (gimp-image-convert-rgb image))"
         gimp -i -d -f -b "(let* ((image (car (gimp-file-load RUN-NONINTERACTIVE \"$2\" \"$2\")))
                                   (layer (car (gimp-image-get-active-layer image))))
                              $type $ops
