@@ -58,18 +58,25 @@ int history(CommandContext& context) {
     return exitSuccess;
 }
 
+// The size the history is kept within: --history-limit, else the default.
+std::int64_t historyLimitOf(const CommandContext& context) {
+    return context.historyLimit.value_or(defaultHistoryLimit);
+}
+
 int undo(CommandContext& context) {
     const std::optional<int> count = countArgument(context);
     if (!count)
         return exitUsage;
-    return reportOutcome(context, undoRomChanges(context.arguments.value(0), *count), QStringLiteral("undo"));
+    return reportOutcome(context, undoRomChanges(context.arguments.value(0), *count, historyLimitOf(context)),
+                         QStringLiteral("undo"));
 }
 
 int redo(CommandContext& context) {
     const std::optional<int> count = countArgument(context);
     if (!count)
         return exitUsage;
-    return reportOutcome(context, redoRomChanges(context.arguments.value(0), *count), QStringLiteral("redo"));
+    return reportOutcome(context, redoRomChanges(context.arguments.value(0), *count, historyLimitOf(context)),
+                         QStringLiteral("redo"));
 }
 
 int revert(CommandContext& context) {
@@ -79,7 +86,8 @@ int revert(CommandContext& context) {
                            "before its first recorded change)"));
         return exitUsage;
     }
-    const Outcome outcome = revertRomTo(context.arguments.value(0), *context.revertTo);
+    const Outcome outcome =
+        revertRomTo(context.arguments.value(0), *context.revertTo, historyLimitOf(context));
     if (outcome.status == Outcome::Status::NothingDone) {
         context.message(QStringLiteral("%1 is already in the state after change %2; nothing was changed")
                             .arg(context.arguments.value(0))

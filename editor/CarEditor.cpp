@@ -230,15 +230,15 @@ QString CarEditor::currentCarInWords() const {
 }
 
 Outcome CarEditor::undoChanges(int count) {
-    return hasRom_ ? undoRomChanges(romPath_, count) : Outcome::nothingDone();
+    return hasRom_ ? undoRomChanges(romPath_, count, historyLimit_) : Outcome::nothingDone();
 }
 
 Outcome CarEditor::redoChanges(int count) {
-    return hasRom_ ? redoRomChanges(romPath_, count) : Outcome::nothingDone();
+    return hasRom_ ? redoRomChanges(romPath_, count, historyLimit_) : Outcome::nothingDone();
 }
 
 Outcome CarEditor::revertTo(std::uint32_t record) {
-    return hasRom_ ? revertRomTo(romPath_, record) : Outcome::nothingDone();
+    return hasRom_ ? revertRomTo(romPath_, record, historyLimit_) : Outcome::nothingDone();
 }
 
 // The one place the editor changes the ROM: write does the change (false, with the reason, when it wrote

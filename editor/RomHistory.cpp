@@ -151,11 +151,12 @@ bool applyRecord(QByteArray& rom, const HistoryRecord& record, std::uint32_t num
 enum class Step { Undo, Redo };
 
 // Undo or redo of the next count changes, as one ROM change.
-Outcome undoOrRedo(const QString& romPath, int count, Step step) {
+Outcome undoOrRedo(const QString& romPath, int count, Step step, std::int64_t sizeLimit) {
     const bool undo = step == Step::Undo;
     if (count < 1)
         return Outcome::nothingDone();
     RomHistoryRecorder recorder(romPath, QString());
+    recorder.setSizeLimit(sizeLimit);
     bool refused = false; // by the history, rather than a failure to read or write
     QString error;
     UnconfirmedSyncWarning unconfirmed;
@@ -325,16 +326,17 @@ void RomHistoryRecorder::changeNotMade() {
     keptBeforeAppend_ = -1;
 }
 
-Outcome undoRomChanges(const QString& romPath, int count) {
-    return undoOrRedo(romPath, count, Step::Undo);
+Outcome undoRomChanges(const QString& romPath, int count, std::int64_t sizeLimit) {
+    return undoOrRedo(romPath, count, Step::Undo, sizeLimit);
 }
 
-Outcome redoRomChanges(const QString& romPath, int count) {
-    return undoOrRedo(romPath, count, Step::Redo);
+Outcome redoRomChanges(const QString& romPath, int count, std::int64_t sizeLimit) {
+    return undoOrRedo(romPath, count, Step::Redo, sizeLimit);
 }
 
-Outcome revertRomTo(const QString& romPath, std::uint32_t toRecord) {
+Outcome revertRomTo(const QString& romPath, std::uint32_t toRecord, std::int64_t sizeLimit) {
     RomHistoryRecorder recorder(romPath, QString());
+    recorder.setSizeLimit(sizeLimit);
     bool alreadyThere = false;
     bool refused = false; // by the history, rather than a failure to read or write
     QString error;

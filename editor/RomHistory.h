@@ -1,6 +1,7 @@
 #pragma once
 #include "core/HistoryFile.h"
 #include "core/RomFile.h"
+#include "editor/HistoryMerging.h"
 #include "editor/Outcome.h"
 #include <QByteArray>
 #include <QString>
@@ -60,12 +61,13 @@ class RomHistoryRecorder : public RomChangeLog {
 // The history's own operations. Each is one ROM change under the writers' lock, recorded in the history like
 // any other, and refused (nothing written) when the ROM is not as the history's last record left it.
 // Takes back the last count changes.
-Outcome undoRomChanges(const QString& romPath, int count = 1);
+Outcome undoRomChanges(const QString& romPath, int count = 1, std::int64_t sizeLimit = defaultHistoryLimit);
 // Makes the last count changes taken back again; not after a new change.
-Outcome redoRomChanges(const QString& romPath, int count = 1);
+Outcome redoRomChanges(const QString& romPath, int count = 1, std::int64_t sizeLimit = defaultHistoryLimit);
 // Brings the ROM back to its state after record toRecord; 0 brings back the ROM as it was before its first
-// recorded change.
-Outcome revertRomTo(const QString& romPath, std::uint32_t toRecord);
+// recorded change. sizeLimit, in each, is the size the history is kept within (see setSizeLimit).
+Outcome revertRomTo(const QString& romPath, std::uint32_t toRecord,
+                    std::int64_t sizeLimit = defaultHistoryLimit);
 
 // One line of a history's listing.
 struct HistoryEntry {

@@ -9,8 +9,9 @@ using namespace vortigan;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
-    for (PaletteFileFormat format : {PaletteFileFormat::GimpPalette, PaletteFileFormat::JascPalette,
-                                     PaletteFileFormat::AdobeColourTable, PaletteFileFormat::ConsoleWords}) {
+    for (PaletteFileFormat format :
+         {PaletteFileFormat::GimpPalette, PaletteFileFormat::JascPalette, PaletteFileFormat::RiffPalette,
+          PaletteFileFormat::AdobeColourTable, PaletteFileFormat::ConsoleWords}) {
         QString error;
         const std::optional<std::vector<QRgb>> colours = readPaletteFile(format, bytes, &error);
         if (!colours) {

@@ -2,6 +2,7 @@
 // damaged copies of them (cut short, a header byte changed). Pictures of every depth and format the tests
 // make, palette files of every format, patches of both formats and typed offsets.
 #include "core/BpsPatch.h"
+#include "core/HistoryFile.h"
 #include "core/IpsPatch.h"
 #include "core/PaletteFileFormats.h"
 #include "core/PalettePresets.h"
@@ -117,6 +118,45 @@ bool writeOffsets(const QDir& folder) {
     return ok;
 }
 
+// A history of two records, whole and cut short at several lengths.
+bool writeHistories(const QDir& folder) {
+    HistoryRecord record;
+    record.time = 1700000000000;
+    record.description = QStringLiteral("Import block kestrane.bin into car 1 (Kestrane)");
+    record.sizeBefore = record.sizeAfter = 4096;
+    record.digestBefore = QByteArray(32, '\x11');
+    record.digestAfter = QByteArray(32, '\x22');
+    record.changes.push_back({100, QByteArray("old bytes"), QByteArray("new bytes")});
+    HistoryRecord undo = record;
+    undo.kind = HistoryKind::Undo;
+    undo.targets = {1};
+    std::swap(undo.digestBefore, undo.digestAfter);
+    const QByteArray history = historyHeader() + encodeHistoryRecord(record) + encodeHistoryRecord(undo);
+    bool ok = writeFile(folder, QStringLiteral("history"), history);
+    for (const int cut : {8, 20, 60, 150})
+        ok =
+            writeFile(folder, QStringLiteral("history-cut%1").arg(cut), history.left(history.size() - cut)) &&
+            ok;
+    return ok;
+}
+
+// Palettes among zero fill and colour-like words, and random bytes.
+bool writeRoms(const QDir& folder) {
+    QByteArray rom(512, '\0');
+    for (int i = 0; i < 16; ++i) {
+        rom[200 + 2 * i] = char((i & 7) << 1);
+        rom[201 + 2 * i] = char(((i * 3) & 7) << 5 | ((i * 5) & 7) << 1);
+    }
+    rom[198] = '\x0C';
+    rom[199] = '\x40';
+    rom[300] = '\xFF';
+    bool ok = writeFile(folder, QStringLiteral("rom"), QByteArray(1, '\x07') + rom);
+    QByteArray noise(1024, '\0');
+    for (int i = 0; i < noise.size(); ++i)
+        noise[i] = char((i * 7919) >> 3);
+    return writeFile(folder, QStringLiteral("noise"), QByteArray(1, '\x00') + noise) && ok;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -129,10 +169,9 @@ int main(int argc, char** argv) {
     const struct {
         const char* target;
         bool (*write)(const QDir&);
-    } corpora[] = {{"fuzz_open_picture", writePictures},
-                   {"fuzz_palette_file", writePaletteFiles},
-                   {"fuzz_patch", writePatches},
-                   {"fuzz_offset_parser", writeOffsets}};
+    } corpora[] = {{"fuzz_open_picture", writePictures},  {"fuzz_palette_file", writePaletteFiles},
+                   {"fuzz_patch", writePatches},          {"fuzz_offset_parser", writeOffsets},
+                   {"fuzz_history_file", writeHistories}, {"fuzz_palette_finder", writeRoms}};
     for (const auto& corpus : corpora) {
         const QString name = QLatin1String(corpus.target);
         if (!root.mkpath(name) || !corpus.write(QDir(root.filePath(name)))) {

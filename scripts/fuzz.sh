@@ -26,7 +26,8 @@ else
 fi
 
 targets=("$@")
-((${#targets[@]})) || targets=(fuzz_open_picture fuzz_palette_file fuzz_patch fuzz_offset_parser)
+((${#targets[@]})) || targets=(fuzz_open_picture fuzz_palette_file fuzz_patch fuzz_offset_parser fuzz_history_file
+    fuzz_palette_finder)
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export LSAN_OPTIONS=suppressions=$here/tests/lsan.supp:print_suppressions=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
