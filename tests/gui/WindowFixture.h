@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -52,3 +53,7 @@ class WindowFixture : public ::testing::Test {
     vortigan::CarEditor editor;
     std::unique_ptr<vortigan::MainWindow> window;
 };
+
+// Lets the windows take their events until condition holds; false after a generous time, there only so that
+// a broken build fails instead of hanging.
+bool waitFor(const std::function<bool()>& condition);

@@ -26,20 +26,6 @@ SpriteIndices spriteIn(const QByteArray& block, int sprite) {
     return decodeSprite(reinterpret_cast<const std::uint8_t*>(block.constData()) + sprite * spriteBytes);
 }
 
-// Lets the windows take their events until condition holds; false after a generous time, there only so that
-// a broken build fails instead of hanging.
-bool waitFor(const std::function<bool()>& condition) {
-    const QDeadlineTimer deadline(30'000);
-    while (!condition()) {
-        if (deadline.hasExpired())
-            return false;
-        QEventLoop loop;
-        QTimer::singleShot(5, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    return true;
-}
-
 } // namespace
 
 class SpriteEditorWindowTest : public WindowFixture {

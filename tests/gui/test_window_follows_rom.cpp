@@ -12,20 +12,6 @@ using namespace vortigan;
 
 namespace {
 
-// Lets the window take its events until condition holds; false if it has not after a generous time, there
-// only so that a broken build fails instead of hanging.
-bool waitFor(const std::function<bool()>& condition) {
-    const QDeadlineTimer deadline(30'000);
-    while (!condition()) {
-        if (deadline.hasExpired())
-            return false;
-        QEventLoop loop;
-        QTimer::singleShot(5, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    return true;
-}
-
 // Replaces the file at path the way most programs do: the new bytes under another name, renamed over it.
 void replaceFile(const QString& path, const QByteArray& bytes) {
     writeFileBytes(path + QStringLiteral(".new"), bytes);
