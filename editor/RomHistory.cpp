@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QStringList>
 #include <algorithm>
+#include <functional>
 
 namespace vortigan {
 
@@ -150,14 +151,17 @@ bool applyRecord(QByteArray& rom, const HistoryRecord& record, std::uint32_t num
 
 enum class Step { Undo, Redo };
 
-// Undo or redo of the next count changes, as one ROM change.
-Outcome undoOrRedo(const QString& romPath, int count, Step step, std::int64_t sizeLimit) {
-    const bool undo = step == Step::Undo;
-    if (count < 1)
-        return Outcome::nothingDone();
+// Runs an operation of the history as one recorded ROM change. edit gets the ROM and the history as read
+// under the writers' lock, every record's changed bytes read; it says what it made of the ROM, with the
+// reason when it refuses. A refusal, the history's or edit's, is told apart from a failure to read or write;
+// a ROM edit leaves unchanged is nothing done.
+Outcome changeFromHistory(const QString& romPath, std::int64_t sizeLimit,
+                          const std::function<RomEdit(QByteArray& rom, RomHistoryState& state,
+                                                      RomHistoryRecorder& recorder, QString* reason)>& edit) {
     RomHistoryRecorder recorder(romPath, QString());
     recorder.setSizeLimit(sizeLimit);
     bool refused = false; // by the history, rather than a failure to read or write
+    bool unchanged = false;
     QString error;
     UnconfirmedSyncWarning unconfirmed;
     const bool changed = changeRom(
@@ -169,18 +173,39 @@ Outcome undoOrRedo(const QString& romPath, int count, Step step, std::int64_t si
                 return RomEdit::Refused;
             }
             state->content.readChanges();
-            if (!state->romMatches) {
-                *reason = outsideChangeRefusal(romPath, *state);
-                refused = true;
+            const RomEdit result = edit(rom, *state, recorder, reason);
+            refused = result == RomEdit::Refused;
+            unchanged = result == RomEdit::Unchanged;
+            return result;
+        },
+        &error, &recorder);
+    if (!changed)
+        return refused ? Outcome::refused(error) : Outcome::failed(error);
+    if (unchanged)
+        return Outcome::nothingDone();
+    Outcome outcome;
+    outcome.warning = unconfirmed.text();
+    return outcome;
+}
+
+// Undo or redo of the next count changes, as one ROM change.
+Outcome undoOrRedo(const QString& romPath, int count, Step step, std::int64_t sizeLimit) {
+    const bool undo = step == Step::Undo;
+    if (count < 1)
+        return Outcome::nothingDone();
+    return changeFromHistory(
+        romPath, sizeLimit,
+        [&](QByteArray& rom, RomHistoryState& state, RomHistoryRecorder& recorder, QString* reason) {
+            if (!state.romMatches) {
+                *reason = outsideChangeRefusal(romPath, state);
                 return RomEdit::Refused;
             }
-            const std::vector<std::uint32_t>& next = undo ? state->undoable : state->redoable;
+            const std::vector<std::uint32_t>& next = undo ? state.undoable : state.redoable;
             if (next.empty()) {
                 *reason = undo ? QStringLiteral("%1: no recorded change to undo").arg(romPath)
                                : QStringLiteral("%1: nothing to redo (only changes just undone can be made "
                                                 "again; a new change since then ends what can be redone)")
                                      .arg(romPath);
-                refused = true;
                 return RomEdit::Refused;
             }
             if (std::size_t(count) > next.size()) {
@@ -188,19 +213,16 @@ Outcome undoOrRedo(const QString& romPath, int count, Step step, std::int64_t si
                               .arg(romPath)
                               .arg(next.size())
                               .arg(undo ? QStringLiteral("undone") : QStringLiteral("redone"));
-                refused = true;
                 return RomEdit::Refused;
             }
             std::vector<std::uint32_t> targets(next.rbegin(), next.rbegin() + count);
             for (std::uint32_t target : targets) {
-                if (!applyRecord(rom, state->content.records[target - 1], target,
+                if (!applyRecord(rom, state.content.records[target - 1], target,
                                  undo ? ChangeDirection::Backward : ChangeDirection::Forward, romPath,
-                                 reason)) {
-                    refused = true;
+                                 reason))
                     return RomEdit::Refused;
-                }
             }
-            const HistoryRecord& first = state->content.records[targets.front() - 1];
+            const HistoryRecord& first = state.content.records[targets.front() - 1];
             const QString description =
                 targets.size() == 1
                     ? QStringLiteral("%1 of change %2: %3")
@@ -211,13 +233,7 @@ Outcome undoOrRedo(const QString& romPath, int count, Step step, std::int64_t si
                           .arg(undo ? QStringLiteral("Undo") : QStringLiteral("Redo"), numberList(targets));
             recorder.setKind(undo ? HistoryKind::Undo : HistoryKind::Redo, targets, description);
             return RomEdit::Changed;
-        },
-        &error, &recorder);
-    if (!changed)
-        return refused ? Outcome::refused(error) : Outcome::failed(error);
-    Outcome outcome;
-    outcome.warning = unconfirmed.text();
-    return outcome;
+        });
 }
 
 } // namespace
@@ -335,61 +351,35 @@ Outcome redoRomChanges(const QString& romPath, int count, std::int64_t sizeLimit
 }
 
 Outcome revertRomTo(const QString& romPath, std::uint32_t toRecord, std::int64_t sizeLimit) {
-    RomHistoryRecorder recorder(romPath, QString());
-    recorder.setSizeLimit(sizeLimit);
-    bool alreadyThere = false;
-    bool refused = false; // by the history, rather than a failure to read or write
-    QString error;
-    UnconfirmedSyncWarning unconfirmed;
-    const bool changed = changeRom(
-        romPath,
-        [&](QByteArray& rom, QString* reason) {
-            RomHistoryState* state = recorder.read(rom, reason);
-            if (!state) {
-                refused = true;
-                return RomEdit::Refused;
-            }
-            state->content.readChanges();
-            if (toRecord > state->applied) {
+    return changeFromHistory(
+        romPath, sizeLimit,
+        [&](QByteArray& rom, RomHistoryState& state, RomHistoryRecorder& recorder, QString* reason) {
+            if (toRecord > state.applied) {
                 *reason = QStringLiteral("%1: there is no change %2 to go back to (the history holds %3)")
                               .arg(romPath)
                               .arg(toRecord)
-                              .arg(state->applied);
-                refused = true;
+                              .arg(state.applied);
                 return RomEdit::Refused;
             }
-            if (!state->romMatches) {
-                *reason = outsideChangeRefusal(romPath, *state);
-                refused = true;
+            if (!state.romMatches) {
+                *reason = outsideChangeRefusal(romPath, state);
                 return RomEdit::Refused;
             }
-            if (toRecord == state->applied) {
-                alreadyThere = true;
+            if (toRecord == state.applied)
                 return RomEdit::Unchanged;
-            }
             // Every later record taken back, the last first: whatever they did (edits, undos, redos), the
             // ROM is then as it was right after record toRecord.
-            for (std::size_t i = state->applied; i > toRecord; --i) {
-                if (!applyRecord(rom, state->content.records[i - 1], std::uint32_t(i),
-                                 ChangeDirection::Backward, romPath, reason)) {
-                    refused = true;
+            for (std::size_t i = state.applied; i > toRecord; --i) {
+                if (!applyRecord(rom, state.content.records[i - 1], std::uint32_t(i),
+                                 ChangeDirection::Backward, romPath, reason))
                     return RomEdit::Refused;
-                }
             }
             recorder.setKind(HistoryKind::Revert, {toRecord},
                              toRecord == 0
                                  ? QStringLiteral("Revert to the ROM before its first recorded change")
                                  : QStringLiteral("Revert to the state after change %1").arg(toRecord));
             return RomEdit::Changed;
-        },
-        &error, &recorder);
-    if (!changed)
-        return refused ? Outcome::refused(error) : Outcome::failed(error);
-    if (alreadyThere)
-        return Outcome::nothingDone();
-    Outcome outcome;
-    outcome.warning = unconfirmed.text();
-    return outcome;
+        });
 }
 
 Outcome listRomHistory(const QString& romPath, RomHistoryState& state, std::vector<HistoryEntry>& entries) {
