@@ -374,6 +374,17 @@ bool OpenFile::close(QString* error) {
 
 namespace {
 
+// The status of an open file: refused, with the reason, unless it is a regular (disk) file.
+bool statusOfRegular(int descriptor, const QString& shownName, struct stat& st, QString* error) {
+    if (::fstat(descriptor, &st) != 0)
+        return fail(error, QStringLiteral("Cannot open %1: %2"), shownName);
+    if (!S_ISREG(st.st_mode)) {
+        setError(error, QStringLiteral("%1 is not a regular file").arg(shownName));
+        return false;
+    }
+    return true;
+}
+
 // openRegularFile on the system's terms.
 bool openDescriptor(const QByteArray& path, const QString& shownName, FileDescriptor& file,
                     struct stat* status, QString* error) {
@@ -382,12 +393,8 @@ bool openDescriptor(const QByteArray& path, const QString& shownName, FileDescri
     if (!file.isOpen())
         return fail(error, QStringLiteral("Cannot open %1: %2"), shownName);
     struct stat st {};
-    if (::fstat(file.get(), &st) != 0)
-        return fail(error, QStringLiteral("Cannot open %1: %2"), shownName);
-    if (!S_ISREG(st.st_mode)) {
-        setError(error, QStringLiteral("%1 is not a regular file").arg(shownName));
+    if (!statusOfRegular(file.get(), shownName, st, error))
         return false;
-    }
     const int flags = ::fcntl(file.get(), F_GETFL);
     if (flags < 0 || ::fcntl(file.get(), F_SETFL, flags & ~O_NONBLOCK) != 0)
         return fail(error, QStringLiteral("Cannot open %1: %2"), shownName);
@@ -695,12 +702,8 @@ bool appendToRegularFile(const QString& path, const QString& shownName, qint64 k
         return fail(error, QStringLiteral("Cannot open %1: %2"), shownName);
     }
     struct stat st {};
-    if (::fstat(file.get(), &st) != 0)
-        return fail(error, QStringLiteral("Cannot open %1: %2"), shownName);
-    if (!S_ISREG(st.st_mode)) {
-        setError(error, QStringLiteral("%1 is not a regular file").arg(shownName));
+    if (!statusOfRegular(file.get(), shownName, st, error))
         return false;
-    }
     if (st.st_size < keep) {
         setError(error, QStringLiteral("%1 was shortened by another program while it was read; nothing was "
                                        "written")
