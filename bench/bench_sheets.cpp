@@ -5,6 +5,7 @@
 //   Import/Limit  Qt reading the same BMP, plus one durable write of the ROM of the same kind as the
 //                 program's: the whole ROM written beside itself, synced, and renamed over it.
 #include "BenchApplication.h"
+#include "DurableRomWrite.h"
 #include "SyntheticRom.h"
 #include "core/CarBlock.h"
 #include "core/IndexedImage.h"
@@ -73,21 +74,6 @@ bool readBlockPlain(const QString& path, std::int64_t position, CarBlock& block)
                       std::fread(block.data(), 1, block.size(), file) == block.size();
     std::fclose(file);
     return read;
-}
-
-// The whole ROM read, the block changed in memory, and the ROM written beside itself and renamed over it with
-// Qt's own safe replacement (QSaveFile syncs the new file before the rename).
-bool writeRomDurablyWithQt(const QString& path, std::int64_t position, const CarBlock& block) {
-    QFile rom(path);
-    if (!rom.open(QIODevice::ReadOnly))
-        return false;
-    QByteArray bytes = rom.readAll();
-    rom.close();
-    if (bytes.size() < position + qint64(block.size()))
-        return false;
-    std::memcpy(bytes.data() + position, block.data(), block.size());
-    QSaveFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
 }
 
 void failUnless(benchmark::State& run, bool ok, const char* what) {
