@@ -80,7 +80,7 @@ struct HistoryFixture {
         file.close();
         std::mt19937 random(99);
         std::vector<HistoryRecord> records;
-        QByteArray digest = romDigest(rom);
+        QByteArray digest = historyDigest(rom);
         for (int i = 0; i < changesBeforeRevert; ++i) {
             HistoryRecord record;
             record.time = QDateTime::currentMSecsSinceEpoch();
@@ -93,14 +93,14 @@ struct HistoryFixture {
             for (int b = 0; b < 1152; ++b)
                 rom[qsizetype(at + b)] = char(random());
             record.changes = changedBytes(before, rom);
-            digest = romDigest(rom);
+            digest = historyDigest(rom);
             record.digestAfter = digest;
             records.push_back(std::move(record));
         }
         QFile after(path("revert-pristine-after.bin"));
         QString error;
         if (!after.open(QIODevice::WriteOnly) || after.write(rom) != rom.size() ||
-            !appendHistoryRecords(historyPathFor(after.fileName()), 0, records, &error))
+            !appendHistoryRecords(historyPathFor(after.fileName()), 0, records, historyFormatVersion, &error))
             qFatal("cannot write the history: %s", qPrintable(error));
     }
 
@@ -149,7 +149,7 @@ void revertToFirst(benchmark::State& run, HistoryFixture& f) {
 void stepRomDigest(benchmark::State& run, HistoryFixture&) {
     const QByteArray rom(romSize, 'x');
     for (auto _ : run)
-        benchmark::DoNotOptimize(romDigest(rom).constData());
+        benchmark::DoNotOptimize(historyDigest(rom).constData());
 }
 
 void stepChangedBytes(benchmark::State& run, HistoryFixture&) {
@@ -168,7 +168,7 @@ void stepReadHistory(benchmark::State& run, HistoryFixture& f) {
     QString error;
     bool ok = true;
     for (auto _ : run)
-        ok = readRomHistory(f.path("history.bin"), rom, &error, HistoryChanges::Later).has_value() && ok;
+        ok = readRomHistory(f.path("history.bin"), rom, &error, HistoryChanges::Skim).has_value() && ok;
     failUnless(run, ok, "the history was not read");
 }
 

@@ -1,5 +1,4 @@
 #include "core/RomDifference.h"
-#include <QCryptographicHash>
 #include <algorithm>
 #include <cstring>
 
@@ -83,10 +82,6 @@ bool applyChangedBytes(QByteArray& rom, const std::vector<ChangedBytes>& changes
             rom.replace(change->position, expected.size(), replacement);
     }
     return true;
-}
-
-QByteArray romDigest(const QByteArray& rom) {
-    return QCryptographicHash::hash(rom, QCryptographicHash::Blake2b_256);
 }
 
 } // namespace vortigan

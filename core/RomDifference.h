@@ -27,8 +27,4 @@ enum class ChangeDirection { Forward, Backward };
 bool applyChangedBytes(QByteArray& rom, const std::vector<ChangedBytes>& changes, ChangeDirection direction,
                        std::int64_t* mismatchAt = nullptr);
 
-// The BLAKE2b-256 digest of a ROM's bytes (32 bytes): how a history tells one state of the ROM from another
-// (as safe as SHA-256 against two states taken for one, and twice as fast on a whole ROM).
-QByteArray romDigest(const QByteArray& rom);
-
 } // namespace vortigan

@@ -112,6 +112,37 @@ HistoryRecord outsideChange(const RomHistoryState& state, const QByteArray& rom)
     return record;
 }
 
+// Whether rom is another ROM than the one the history was kept for, rather than that ROM changed by another
+// program: at most a quarter of the positions the history recorded hold either the byte its last applied
+// record left there or the byte there before its first change. Another program's edits leave most of them
+// one or the other; another game, or another dump, leaves almost none. Too few recorded bytes to tell (a
+// checksum fixed, a palette written) never refuse.
+bool isAnotherRom(const RomHistoryState& state, const QByteArray& rom) {
+    const KnownBytes last = knownBytes(state);
+    QByteArray first(last.bytes.size(), '\0');
+    std::vector<bool> seen(last.known.size(), false);
+    for (std::size_t i = 0; i < state.applied; ++i)
+        for (const ChangedBytes& change : state.content.records[i].changes)
+            for (qsizetype k = 0; k < change.before.size() && change.position + k < first.size(); ++k) {
+                const auto p = std::size_t(change.position + k);
+                if (!seen[p]) {
+                    seen[p] = true;
+                    first[qsizetype(p)] = change.before[k];
+                }
+            }
+    std::int64_t recorded = 0;
+    std::int64_t kept = 0;
+    for (qsizetype p = 0; p < last.bytes.size(); ++p) {
+        if (!seen[std::size_t(p)])
+            continue;
+        ++recorded;
+        if (p < rom.size() && ((last.known[std::size_t(p)] && rom[p] == last.bytes[p]) || rom[p] == first[p]))
+            ++kept;
+    }
+    constexpr std::int64_t fewestToTell = 64;
+    return recorded >= fewestToTell && kept * 4 <= recorded;
+}
+
 QString outsideChangeRefusal(const QString& romPath, const RomHistoryState& state) {
     return QStringLiteral("%1 was changed by another program after its last recorded change (number %2), and "
                           "the history cannot go back or forward from what it does not know; nothing was "
@@ -167,12 +198,11 @@ Outcome changeFromHistory(const QString& romPath, std::int64_t sizeLimit,
     const bool changed = changeRom(
         romPath,
         [&](QByteArray& rom, QString* reason) {
-            RomHistoryState* state = recorder.read(rom, reason);
+            RomHistoryState* state = recorder.read(rom, reason, HistoryChanges::Read);
             if (!state) {
                 refused = true;
                 return RomEdit::Refused;
             }
-            state->content.readChanges();
             const RomEdit result = edit(rom, *state, recorder, reason);
             refused = result == RomEdit::Refused;
             unchanged = result == RomEdit::Unchanged;
@@ -246,7 +276,7 @@ std::optional<RomHistoryState> readRomHistory(const QString& romPath, const QByt
         return std::nullopt;
     RomHistoryState state;
     state.content = std::move(*content);
-    state.romDigest = romDigest(rom);
+    state.romDigest = historyDigest(rom, state.content.appendVersion());
     const std::vector<HistoryRecord>& records = state.content.records;
     state.applied = records.size();
     if (!records.empty()) {
@@ -258,6 +288,17 @@ std::optional<RomHistoryState> readRomHistory(const QString& romPath, const QByt
         else
             state.romMatches = false;
     }
+    if (!state.romMatches && changes == HistoryChanges::Skim)
+        return readRomHistory(romPath, rom, error, HistoryChanges::Read);
+    if (!state.romMatches && isAnotherRom(state, rom)) {
+        if (error)
+            *error = QStringLiteral("%1 was kept for another ROM than %2: the bytes it recorded are neither "
+                                    "as its changes left them nor as they were before them. Nothing was "
+                                    "changed. Put back the ROM it belongs to, or move the history away to "
+                                    "start a new one")
+                         .arg(path, romPath);
+        return std::nullopt;
+    }
     if (!replayUndoAndRedo(state, path, error))
         return std::nullopt;
     return state;
@@ -266,9 +307,11 @@ std::optional<RomHistoryState> readRomHistory(const QString& romPath, const QByt
 RomHistoryRecorder::RomHistoryRecorder(const QString& romPath, const QString& description)
     : romPath_(romPath), description_(description), limit_(defaultHistoryLimit) {}
 
-RomHistoryState* RomHistoryRecorder::read(const QByteArray& rom, QString* error) {
-    if (!state_)
-        state_ = readRomHistory(romPath_, rom, error, HistoryChanges::Later);
+RomHistoryState* RomHistoryRecorder::read(const QByteArray& rom, QString* error, HistoryChanges changes) {
+    if (!state_ || (changes == HistoryChanges::Read && !readWhole_)) {
+        state_ = readRomHistory(romPath_, rom, error, changes);
+        readWhole_ = changes == HistoryChanges::Read || (state_ && !state_->romMatches);
+    }
     return state_ ? &*state_ : nullptr;
 }
 
@@ -284,10 +327,8 @@ bool RomHistoryRecorder::record(const QByteArray& before, const QByteArray& afte
     if (!state)
         return false;
     std::vector<HistoryRecord> records;
-    if (!state->romMatches) {
-        state->content.readChanges();
-        records.push_back(outsideChange(*state, before));
-    }
+    if (!state->romMatches)
+        records.push_back(outsideChange(*state, before)); // read whole: see readRomHistory
     HistoryRecord record;
     record.kind = kind_;
     record.targets = targets_;
@@ -299,7 +340,8 @@ bool RomHistoryRecorder::record(const QByteArray& before, const QByteArray& afte
     record.changes = changedBytes(before, after);
     if (record.changes.empty() && kind_ == HistoryKind::Change && records.empty())
         return true; // nothing changed: nothing to keep
-    record.digestAfter = record.changes.empty() ? state->romDigest : romDigest(after);
+    const std::uint32_t version = state->content.appendVersion();
+    record.digestAfter = record.changes.empty() ? state->romDigest : historyDigest(after, version);
     records.push_back(std::move(record));
     const QString path = historyPathFor(romPath_);
     QString reason;
@@ -309,7 +351,9 @@ bool RomHistoryRecorder::record(const QByteArray& before, const QByteArray& afte
         recordsSize += encodedRecordSize(added);
     if (limit_ > 0 && recordsSize > limit_) {
         // Over its size: the history is written anew with its oldest records merged, whole or not at all.
-        state->content.readChanges();
+        state = read(before, error, HistoryChanges::Read);
+        if (!state)
+            return false;
         const std::size_t added = records.size();
         records.insert(records.begin(), state->content.records.begin(),
                        state->content.records.begin() + std::ptrdiff_t(state->applied));
@@ -317,7 +361,7 @@ bool RomHistoryRecorder::record(const QByteArray& before, const QByteArray& afte
         keptBeforeAppend_ = 0;
     }
     const bool writtenAnew = keptBeforeAppend_ == 0 && state->content.headerSize > 0;
-    if (!appendHistoryRecords(path, keptBeforeAppend_, records, &reason)) {
+    if (!appendHistoryRecords(path, keptBeforeAppend_, records, version, &reason)) {
         keptBeforeAppend_ = -1;
         if (error)
             *error =

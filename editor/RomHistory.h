@@ -24,7 +24,9 @@ struct RomHistoryState {
 
 // Reads the history of romPath against rom, the ROM's bytes as they are. A damaged, foreign or newer history
 // file, or one whose undo and redo records do not fit together, is refused with the reason in error.
-// changes says whether the records' changed bytes are read at once (see HistoryChanges).
+// A history kept for another ROM (one whose first state this ROM is not, told from the bytes the history
+// recorded) is refused too. changes says how much of the file is read (see HistoryChanges); a history that
+// shows another program changed the ROM is always read whole.
 std::optional<RomHistoryState> readRomHistory(const QString& romPath, const QByteArray& rom, QString* error,
                                               HistoryChanges changes = HistoryChanges::Read);
 
@@ -39,8 +41,9 @@ class RomHistoryRecorder : public RomChangeLog {
     void setSizeLimit(std::int64_t bytes) { limit_ = bytes; }
 
     // The history as read, under the writers' lock, against rom: read the first time, kept for record().
-    // The records' changed bytes are read when first needed: content.readChanges().
-    RomHistoryState* read(const QByteArray& rom, QString* error);
+    // Skimmed unless changes asks for the whole (see HistoryChanges); read whole when first needed.
+    RomHistoryState* read(const QByteArray& rom, QString* error,
+                          HistoryChanges changes = HistoryChanges::Skim);
     // What the record stands for when it is not an edit: undo, redo and revert say so inside their change.
     void setKind(HistoryKind kind, std::vector<std::uint32_t> targets, const QString& description);
 
@@ -54,6 +57,7 @@ class RomHistoryRecorder : public RomChangeLog {
     std::vector<std::uint32_t> targets_;
     QString description_;
     std::optional<RomHistoryState> state_;
+    bool readWhole_ = false; // state_ holds every record's changes
     std::int64_t limit_;
     std::int64_t keptBeforeAppend_ = -1; // where the records just appended begin; -1 before any
 };

@@ -78,8 +78,14 @@ mkdir -p "$build/wine-prefix"
     timeout 300 wine wineboot --init
 ) </dev/null >/dev/null 2>&1 || true
 
+# xxHash is used header only: Debian's header, alone in a folder of its own (the host's include folder would
+# put Linux's C library before MinGW's).
+mkdir -p "$build/xxhash-include"
+cp /usr/include/xxhash.h "$build/xxhash-include/"
+
 # Optimised like the Debian package; the tests only when they are to be run.
 "$here/scripts/build.sh" "$build" -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+    -DXXHASH_INCLUDE_DIR="$build/xxhash-include" \
     -DCMAKE_PREFIX_PATH="$sdk/qt" -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
     -DZLIB_LIBRARY="$sdk/zlib/lib/libz.a" -DZLIB_INCLUDE_DIR="$sdk/zlib/include" \
     -DBUILD_TESTS=$((testing ? 1 : 0)) -DBUILD_BENCHMARKS=OFF -DBUILD_FUZZERS=OFF -DBUILD_GUI=ON \

@@ -20,8 +20,8 @@ HistoryRecord sampleRecord(HistoryKind kind, const QString& description, std::in
     record.description = description;
     record.sizeBefore = 4096;
     record.sizeAfter = 4096 + after.size() - before.size();
-    record.digestBefore = romDigest("before");
-    record.digestAfter = romDigest("after");
+    record.digestBefore = historyDigest("before");
+    record.digestAfter = historyDigest("after");
     record.changes = {{position, before, after}};
     return record;
 }
@@ -60,10 +60,12 @@ TEST(HistoryFile, RecordsReadBackAsWrittenAcrossAppends) {
     const QString path = folder.path(QStringLiteral("game.bin.history"));
     const std::vector<HistoryRecord> records = sampleRecords();
     QString error;
-    ASSERT_TRUE(appendHistoryRecords(path, 0, {records[0]}, &error)) << error.toStdString();
+    ASSERT_TRUE(appendHistoryRecords(path, 0, {records[0]}, historyFormatVersion, &error))
+        << error.toStdString();
     std::optional<HistoryContent> first = readHistoryFile(path, &error);
     ASSERT_TRUE(first) << error.toStdString();
-    ASSERT_TRUE(appendHistoryRecords(path, first->endOfRecords(1), {records[1]}, &error))
+    ASSERT_TRUE(
+        appendHistoryRecords(path, first->endOfRecords(1), {records[1]}, historyFormatVersion, &error))
         << error.toStdString();
 
     const std::optional<HistoryContent> read = readHistoryFile(path, &error);
@@ -114,7 +116,8 @@ TEST(HistoryFile, RecordCutShortAtAnyByteIsSetAsideAndWrittenOver) {
     const QString path = folder.path(QStringLiteral("game.bin.history"));
     writeFileBytes(path, whole + second.left(77));
     QString error;
-    ASSERT_TRUE(appendHistoryRecords(path, whole.size(), {records[1]}, &error)) << error.toStdString();
+    ASSERT_TRUE(appendHistoryRecords(path, whole.size(), {records[1]}, historyFormatVersion, &error))
+        << error.toStdString();
     EXPECT_EQ(readFileBytes(path), whole + second);
 }
 
@@ -124,7 +127,7 @@ TEST(HistoryFile, DamagedForeignAndLaterFilesAreRefused) {
     const QByteArray good =
         historyHeader() + encodeHistoryRecord(records[0]) + encodeHistoryRecord(records[1]);
     QByteArray laterVersion = good;
-    qToLittleEndian<std::uint32_t>(2, laterVersion.data() + 12);
+    qToLittleEndian<std::uint32_t>(3, laterVersion.data() + 12);
     QByteArray flippedInFirst = good;
     flippedInFirst[historyHeader().size() + 200] = char(flippedInFirst[historyHeader().size() + 200] ^ 0x10);
     QByteArray flippedInLast = good;
@@ -138,7 +141,7 @@ TEST(HistoryFile, DamagedForeignAndLaterFilesAreRefused) {
     } cases[] = {
         {"a ROM, not a history", patternBytes(4096), "is not a history file"},
         {"a text file", QByteArray("undo: 1 2 3\n"), "is not a history file"},
-        {"a later format version", laterVersion, "format 2"},
+        {"a later format version", laterVersion, "format 3"},
         {"a byte changed in the first record", flippedInFirst, "record 1"},
         {"a byte changed in the last record", flippedInLast, "record 2"},
         {"a length no record has", hugeLength, "is damaged"},
@@ -150,6 +153,75 @@ TEST(HistoryFile, DamagedForeignAndLaterFilesAreRefused) {
         EXPECT_TRUE(error.contains(QLatin1String(c.says))) << error.toStdString();
         EXPECT_TRUE(error.contains(QLatin1String("game.bin.history"))) << error.toStdString();
     }
+}
+
+// A change reads only what it needs of a long history: every record's fields, and the last record whole and
+// checked; what it gets agrees with reading the whole file.
+TEST(HistoryFile, SkimmedReadAgreesWithTheWholeReadAndChecksTheLastRecord) {
+    const std::vector<HistoryRecord> records = sampleRecords();
+    const QByteArray last = encodeHistoryRecord(records[0]);
+    const QByteArray complete =
+        historyHeader() + encodeHistoryRecord(records[0]) + encodeHistoryRecord(records[1]) + last;
+    TestFolder folder;
+    const QString path = folder.path(QStringLiteral("game.bin.history"));
+    writeFileBytes(path, complete + encodeHistoryRecord(records[1]).left(50));
+    QString error;
+    const std::optional<HistoryContent> whole = readHistoryFile(path, &error, HistoryChanges::Read);
+    ASSERT_TRUE(whole) << error.toStdString();
+    const std::optional<HistoryContent> skimmed = readHistoryFile(path, &error, HistoryChanges::Skim);
+    ASSERT_TRUE(skimmed) << error.toStdString();
+    EXPECT_EQ(skimmed->version, historyFormatVersion);
+    EXPECT_EQ(skimmed->recordEnds, whole->recordEnds);
+    EXPECT_EQ(skimmed->tornBytes, 50);
+    ASSERT_EQ(skimmed->records.size(), 3u);
+    for (std::size_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(skimmed->records[i].kind, whole->records[i].kind);
+        EXPECT_EQ(skimmed->records[i].targets, whole->records[i].targets);
+        EXPECT_EQ(skimmed->records[i].sizeAfter, whole->records[i].sizeAfter);
+        EXPECT_EQ(skimmed->records[i].digestBefore, whole->records[i].digestBefore);
+        EXPECT_EQ(skimmed->records[i].digestAfter, whole->records[i].digestAfter);
+    }
+    EXPECT_EQ(skimmed->records[2].description, records[0].description);
+
+    QByteArray flippedInLast = complete;
+    flippedInLast[complete.size() - 30] = char(flippedInLast[complete.size() - 30] ^ 4);
+    QByteArray hugeLength = complete;
+    qToLittleEndian<std::uint32_t>(0xFFFFFF00u, hugeLength.data() + complete.size() - last.size());
+    QByteArray wrongKind = complete;
+    wrongKind[historyHeader().size() + 4] = 42;
+    for (const QByteArray& bytes : {flippedInLast, hugeLength, wrongKind}) {
+        writeFileBytes(path, bytes);
+        error.clear();
+        EXPECT_FALSE(readHistoryFile(path, &error, HistoryChanges::Skim));
+        EXPECT_TRUE(error.contains(QLatin1String("is damaged"))) << error.toStdString();
+    }
+}
+
+// Files written before the present format are read, and appended to in their own format, digests and all.
+TEST(HistoryFile, FormatOneIsReadAndAppendedInItsOwnVersion) {
+    std::vector<HistoryRecord> records = sampleRecords();
+    for (HistoryRecord& record : records) {
+        record.digestBefore = historyDigest("before", 1);
+        record.digestAfter = historyDigest("after", 1);
+    }
+    ASSERT_EQ(records[0].digestAfter.size(), 32);
+    ASSERT_NE(historyDigest("after"), records[0].digestAfter);
+    TestFolder folder;
+    const QString path = folder.path(QStringLiteral("game.bin.history"));
+    writeFileBytes(path, historyHeader(1) + encodeHistoryRecord(records[0], 1));
+    QString error;
+    const std::optional<HistoryContent> skimmed = readHistoryFile(path, &error, HistoryChanges::Skim);
+    ASSERT_TRUE(skimmed) << error.toStdString();
+    EXPECT_EQ(skimmed->appendVersion(), 1u);
+    ASSERT_TRUE(appendHistoryRecords(path, skimmed->endOfRecords(1), {records[1]}, 1, &error))
+        << error.toStdString();
+    const std::optional<HistoryContent> read = readHistoryFile(path, &error);
+    ASSERT_TRUE(read) << error.toStdString();
+    EXPECT_EQ(read->version, 1u);
+    ASSERT_EQ(read->records.size(), 2u);
+    expectSameRecord(read->records[0], records[0]);
+    expectSameRecord(read->records[1], records[1]);
 }
 
 TEST(RomDifference, StretchesApplyForwardAndBackward) {
@@ -209,7 +281,7 @@ TEST(AppendToRegularFile, LinkAtTheNameIsNotFollowed) {
     QString error;
     EXPECT_FALSE(appendToRegularFile(link, link, 0, "written", &error));
     EXPECT_TRUE(error.contains(QLatin1String("symbolic link"))) << error.toStdString();
-    EXPECT_FALSE(appendHistoryRecords(link, 0, sampleRecords(), &error));
+    EXPECT_FALSE(appendHistoryRecords(link, 0, sampleRecords(), historyFormatVersion, &error));
     EXPECT_FALSE(readHistoryFile(link, &error));
     EXPECT_EQ(readFileBytes(elsewhere), QByteArray("keep me"));
 }

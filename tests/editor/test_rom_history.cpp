@@ -66,8 +66,8 @@ TEST_F(RomHistoryTest, EveryChangeIsRecordedAndUndoRedoAndRevertBringBackEachSta
     ASSERT_EQ(written.size(), 3u);
     EXPECT_EQ(written[0].description, QStringLiteral("Import block block11.bin into car 1 (Kestrane)"));
     EXPECT_EQ(written[2].description, QStringLiteral("Write palette to 0x1000"));
-    EXPECT_EQ(written[1].digestBefore, romDigest(afterFirst));
-    EXPECT_EQ(written[1].digestAfter, romDigest(afterSecond));
+    EXPECT_EQ(written[1].digestBefore, historyDigest(afterFirst));
+    EXPECT_EQ(written[1].digestAfter, historyDigest(afterSecond));
 
     ASSERT_TRUE(hasStatus(editor.undoChanges(), Status::Done));
     EXPECT_EQ(firstDifference(romBytes(), afterSecond), -1);
@@ -92,7 +92,7 @@ TEST_F(RomHistoryTest, EveryChangeIsRecordedAndUndoRedoAndRevertBringBackEachSta
     EXPECT_EQ(written[4].targets, (std::vector<std::uint32_t>{2, 1}));
     EXPECT_EQ(written[6].kind, HistoryKind::Revert);
     EXPECT_EQ(written[6].targets, std::vector<std::uint32_t>{0});
-    EXPECT_EQ(written.back().digestAfter, romDigest(original));
+    EXPECT_EQ(written.back().digestAfter, historyDigest(original));
 }
 
 TEST_F(RomHistoryTest, RedoEndsAtANewChange) {
@@ -167,7 +167,7 @@ TEST_F(RomHistoryTest, ChangeByAnotherProgramIsNotedAndNeverSilentlyWrittenOver)
     const std::vector<HistoryRecord> written = records();
     ASSERT_EQ(written.size(), 3u);
     EXPECT_EQ(written[1].kind, HistoryKind::OutsideChange);
-    EXPECT_EQ(written[1].digestAfter, romDigest(theirs));
+    EXPECT_EQ(written[1].digestAfter, historyDigest(theirs));
     ASSERT_EQ(written[1].changes.size(), 1u) << "only bytes the history knew are in it";
     EXPECT_EQ(written[1].changes[0].position, blockAt(0) + 100);
     EXPECT_EQ(written[1].changes[0].after, QByteArray("patched"));
@@ -177,6 +177,54 @@ TEST_F(RomHistoryTest, ChangeByAnotherProgramIsNotedAndNeverSilentlyWrittenOver)
     ASSERT_TRUE(hasStatus(editor.revertTo(0), Status::Done));
     // Every byte the history recorded is back; the bytes it never saw stay as the other program left them.
     EXPECT_EQ(romBytes(), withBytes(original, 64, "header"));
+}
+
+// A history beside a ROM it was not kept for (another game, another dump copied over the file) is refused
+// rather than taken for another program's edit; the ROM the history started from, put back, is not.
+TEST_F(RomHistoryTest, HistoryOfAnotherRomIsRefusedAndItsFirstStatePutBackIsNot) {
+    importBlock(0, 11);
+    importBlock(3, 12);
+    const QByteArray history = readFileBytes(historyPath());
+    const QByteArray other = patternBytes(original.size(), 777);
+    writeFileBytes(rom, other);
+    const QString block = folder.path(QStringLiteral("other.bin"));
+    writeFileBytes(block, patternBytes(carBlockSize, 99));
+    for (const Outcome& outcome : {editor.importBlock(block), editor.undoChanges(), editor.revertTo(0)}) {
+        EXPECT_FALSE(outcome.isDone());
+        EXPECT_TRUE(outcome.reason.contains(QLatin1String("another ROM"))) << outcome.reason.toStdString();
+    }
+    EXPECT_EQ(romBytes(), other);
+    EXPECT_EQ(readFileBytes(historyPath()), history);
+
+    writeFileBytes(rom, original);
+    importBlock(5, 13);
+    EXPECT_EQ(records()[2].kind, HistoryKind::OutsideChange);
+    ASSERT_TRUE(hasStatus(editor.revertTo(0), Status::Done));
+    EXPECT_EQ(romBytes(), original);
+}
+
+// A history written in the first format goes on in it: its records keep the digests it was made with.
+TEST_F(RomHistoryTest, FormatOneHistoryGoesOnInItsOwnFormat) {
+    const QByteArray after = withBytes(original, blockAt(2), "an older version's change");
+    HistoryRecord older;
+    older.description = QStringLiteral("Import block old.bin into car 3");
+    older.sizeBefore = older.sizeAfter = original.size();
+    older.digestBefore = historyDigest(original, 1);
+    older.digestAfter = historyDigest(after, 1);
+    older.changes = changedBytes(original, after);
+    QString error;
+    ASSERT_TRUE(appendHistoryRecords(historyPath(), 0, {older}, 1, &error)) << error.toStdString();
+    writeFileBytes(rom, after);
+
+    importBlock(0, 11);
+    const std::optional<HistoryContent> content = readHistoryFile(historyPath(), &error);
+    ASSERT_TRUE(content) << error.toStdString();
+    EXPECT_EQ(content->version, 1u);
+    ASSERT_EQ(content->records.size(), 2u);
+    EXPECT_EQ(content->records[1].kind, HistoryKind::Change);
+    EXPECT_EQ(content->records[1].digestAfter, historyDigest(romBytes(), 1));
+    ASSERT_TRUE(hasStatus(editor.revertTo(0), Status::Done));
+    EXPECT_EQ(romBytes(), original);
 }
 
 TEST_F(RomHistoryTest, HistoryThatCannotBeUsedRefusesTheChangeAndLeavesTheRomAlone) {
