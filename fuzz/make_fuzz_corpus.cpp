@@ -124,8 +124,8 @@ bool writeHistories(const QDir& folder) {
     record.time = 1700000000000;
     record.description = QStringLiteral("Import block kestrane.bin into car 1 (Kestrane)");
     record.sizeBefore = record.sizeAfter = 4096;
-    record.digestBefore = QByteArray(32, '\x11');
-    record.digestAfter = QByteArray(32, '\x22');
+    record.digestBefore = QByteArray(16, '\x11');
+    record.digestAfter = QByteArray(16, '\x22');
     record.changes.push_back({100, QByteArray("old bytes"), QByteArray("new bytes")});
     HistoryRecord undo = record;
     undo.kind = HistoryKind::Undo;
@@ -133,6 +133,12 @@ bool writeHistories(const QDir& folder) {
     std::swap(undo.digestBefore, undo.digestAfter);
     const QByteArray history = historyHeader() + encodeHistoryRecord(record) + encodeHistoryRecord(undo);
     bool ok = writeFile(folder, QStringLiteral("history"), history);
+    // The first format, whose digests are twice as long.
+    record.digestBefore = QByteArray(32, '\x11');
+    record.digestAfter = QByteArray(32, '\x22');
+    ok = writeFile(folder, QStringLiteral("history-format1"),
+                   historyHeader(1) + encodeHistoryRecord(record, 1)) &&
+         ok;
     for (const int cut : {8, 20, 60, 150})
         ok =
             writeFile(folder, QStringLiteral("history-cut%1").arg(cut), history.left(history.size() - cut)) &&
