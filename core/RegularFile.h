@@ -2,6 +2,7 @@
 #include <QByteArray>
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 // File access underneath WholeFile, RomFile and PictureFile: reading regular files only, the writers' lock,
@@ -130,10 +131,14 @@ bool replaceRegularFile(const QString& target, const QString& shownName, const Q
 // is replaced only while it still names that file, checked the moment before the new file takes its place,
 // so that a file another program put there since (a patcher's rename) is never replaced by a change made of
 // the old one. When it names another file by then, or none, nothing is replaced, replacedMeanwhile is set and
-// error says so.
+// error says so. ready, when given, is called once the new file is complete and flushed, the moment before it
+// takes target's place; when it says no (with its reason in error) nothing is replaced. It lets work that
+// must be on the disk before the replacement (a log's record) go on while the new file is written.
+using ReadyToReplace = std::function<bool(QString* error)>;
 bool replaceFileAsRead(const QString& target, const QString& shownName, const QByteArray& bytes,
                        const FileStatus& read, bool* replacedMeanwhile, QString* error,
-                       TemporaryKind kind = TemporaryKind::UnnamedWherePossible);
+                       TemporaryKind kind = TemporaryKind::UnnamedWherePossible,
+                       const ReadyToReplace* ready = nullptr);
 
 // Writes bytes into the existing regular file at path right after its first keep bytes, cutting off what lay
 // beyond them (the part of an append that a kill cut short), and flushes the file to the disk before

@@ -176,6 +176,7 @@ struct Replacement {
     // When set: the file the name must still hold at the moment of the rename (see replaceFileAsRead).
     const FileIdentity* mustStillBe;
     bool* replacedMeanwhile;
+    const ReadyToReplace* ready; // see replaceFileAsRead
 };
 
 // Whether the target's name still holds the file it must (always, when none is required). A rename by
@@ -218,7 +219,7 @@ bool fillTemporary(int fd, const Replacement& r, QString* error) {
 
 // Puts the complete temporary file (named temporary in the folder) in the target's place, or removes it.
 bool renameOverTarget(const QByteArray& temporary, const Replacement& r, QString* error) {
-    if (!stillNamesTheFileRead(r, error)) {
+    if ((r.ready && !(*r.ready)(error)) || !stillNamesTheFileRead(r, error)) {
         ::unlinkat(r.folder, temporary.constData(), 0);
         return false;
     }
@@ -629,7 +630,7 @@ namespace {
 
 bool replaceInFolder(const QString& givenTarget, const QString& shownName, const QByteArray& bytes,
                      const std::optional<FileStatus>& existing, QString* error, TemporaryKind kind,
-                     const FileIdentity* mustStillBe, bool* replacedMeanwhile) {
+                     const FileIdentity* mustStillBe, bool* replacedMeanwhile, const ReadyToReplace* ready) {
     const QByteArray target = QFile::encodeName(givenTarget);
     const qsizetype slash = target.lastIndexOf('/');
     const QByteArray folderPath = slash < 0    ? QByteArray(".")
@@ -646,8 +647,8 @@ bool replaceInFolder(const QString& givenTarget, const QString& shownName, const
 
     removeLeftTemporaries(folder.get(), name);
     const mode_t mode = existing ? mode_t(existing->permissions) : 0666 & ~currentUmask();
-    const Replacement replacement{folder.get(), name, shownName,   bytes,
-                                  existing,     mode, mustStillBe, replacedMeanwhile};
+    const Replacement replacement{folder.get(), name,        shownName,         bytes, existing,
+                                  mode,         mustStillBe, replacedMeanwhile, ready};
     Outcome outcome = Outcome::Unsupported;
     if (kind == TemporaryKind::UnnamedWherePossible)
         outcome = replaceThroughUnnamed(replacement, error);
@@ -676,14 +677,16 @@ bool replaceInFolder(const QString& givenTarget, const QString& shownName, const
 
 bool replaceRegularFile(const QString& target, const QString& shownName, const QByteArray& bytes,
                         const std::optional<FileStatus>& existing, QString* error, TemporaryKind kind) {
-    return replaceInFolder(target, shownName, bytes, existing, error, kind, nullptr, nullptr);
+    return replaceInFolder(target, shownName, bytes, existing, error, kind, nullptr, nullptr, nullptr);
 }
 
 bool replaceFileAsRead(const QString& target, const QString& shownName, const QByteArray& bytes,
-                       const FileStatus& read, bool* replacedMeanwhile, QString* error, TemporaryKind kind) {
+                       const FileStatus& read, bool* replacedMeanwhile, QString* error, TemporaryKind kind,
+                       const ReadyToReplace* ready) {
     if (replacedMeanwhile)
         *replacedMeanwhile = false;
-    return replaceInFolder(target, shownName, bytes, read, error, kind, &read.identity, replacedMeanwhile);
+    return replaceInFolder(target, shownName, bytes, read, error, kind, &read.identity, replacedMeanwhile,
+                           ready);
 }
 
 bool appendToRegularFile(const QString& path, const QString& shownName, qint64 keep, const QByteArray& bytes,

@@ -475,10 +475,11 @@ bool replacesOpenFilesAtOnce(const QString& folder) {
 
 namespace {
 
-// replaceRegularFile, and when mustStillBe is given the check of replaceFileAsRead just before the rename.
+// replaceRegularFile, and when mustStillBe is given the check of replaceFileAsRead just before the rename
+// (and ready's, when given).
 bool replaceInFolder(const QString& target, const QString& shownName, const QByteArray& bytes,
                      const std::optional<FileStatus>& existing, QString* error,
-                     const FileIdentity* mustStillBe, bool* replacedMeanwhile) {
+                     const FileIdentity* mustStillBe, bool* replacedMeanwhile, const ReadyToReplace* ready) {
     const QFileInfo where(target);
     const QString name = where.fileName();
     if (name.isEmpty() || name == QStringLiteral(".") || name == QStringLiteral("..")) {
@@ -527,6 +528,11 @@ bool replaceInFolder(const QString& target, const QString& shownName, const QByt
             return discard(QStringLiteral("Cannot set the attributes of %1: %2"));
     }
     const std::wstring wideTarget = absoluteWidePath(target);
+    if (ready && !(*ready)(error)) {
+        CloseHandle(file);
+        DeleteFileW(wideTemporary.c_str());
+        return false;
+    }
     const std::optional<FileIdentity> now = mustStillBe ? fileIdentity(target) : std::nullopt;
     if (mustStillBe && !(now && *now == *mustStillBe)) {
         if (replacedMeanwhile)
@@ -577,14 +583,15 @@ bool replaceInFolder(const QString& target, const QString& shownName, const QByt
 
 bool replaceRegularFile(const QString& target, const QString& shownName, const QByteArray& bytes,
                         const std::optional<FileStatus>& existing, QString* error, TemporaryKind) {
-    return replaceInFolder(target, shownName, bytes, existing, error, nullptr, nullptr);
+    return replaceInFolder(target, shownName, bytes, existing, error, nullptr, nullptr, nullptr);
 }
 
 bool replaceFileAsRead(const QString& target, const QString& shownName, const QByteArray& bytes,
-                       const FileStatus& read, bool* replacedMeanwhile, QString* error, TemporaryKind) {
+                       const FileStatus& read, bool* replacedMeanwhile, QString* error, TemporaryKind,
+                       const ReadyToReplace* ready) {
     if (replacedMeanwhile)
         *replacedMeanwhile = false;
-    return replaceInFolder(target, shownName, bytes, read, error, &read.identity, replacedMeanwhile);
+    return replaceInFolder(target, shownName, bytes, read, error, &read.identity, replacedMeanwhile, ready);
 }
 
 bool appendToRegularFile(const QString& path, const QString& shownName, qint64 keep, const QByteArray& bytes,

@@ -4,9 +4,12 @@
 #include <QFile>
 #include <algorithm>
 #include <cstring>
+#include <future>
 #include <limits>
 #include <memory>
 #include <new>
+#include <optional>
+#include <system_error>
 
 namespace vortigan {
 
@@ -118,6 +121,71 @@ constexpr int attemptsWhileReplaced = 3;
 
 enum class Attempt { Done, Failed, ReplacedMeanwhile };
 
+// A change's record, written beside the replacement of the ROM: on a thread of its own where one can be
+// started, otherwise at once. recorded() waits for it; asked again, it says the same. A folder sync that
+// the calling thread's batch would take over, or a warning it would keep, is taken over or kept there.
+class LogWhileReplacing {
+  public:
+    LogWhileReplacing(RomChangeLog& log, const QByteArray& before, const QByteArray& after)
+        : batching_(FolderSyncBatch::isActive()), warning_(UnconfirmedSyncWarning::isActive()) {
+        auto record = [&log, &before, &after, this] {
+            std::optional<FolderSyncBatch> batch;
+            std::optional<UnconfirmedSyncWarning> warning;
+            if (batching_)
+                batch.emplace();
+            if (warning_)
+                warning.emplace();
+            bool recorded = false;
+            try {
+                recorded = log.record(before, after, &error_);
+            } catch (const std::bad_alloc&) {
+                error_ = QStringLiteral("Not enough memory to record the change");
+            }
+            if (batch)
+                folders_ = batch->takeFolders();
+            if (warning)
+                warningText_ = warning->text();
+            return recorded;
+        };
+        try {
+            pending_ = std::async(std::launch::async, record);
+        } catch (const std::system_error&) {
+            result_ = record(); // no thread to be had: recorded before the ROM is written
+            handOver();
+        }
+    }
+    ~LogWhileReplacing() { recorded(); }
+    LogWhileReplacing(const LogWhileReplacing&) = delete;
+    LogWhileReplacing& operator=(const LogWhileReplacing&) = delete;
+
+    // Whether the record is on the disk; when not, error() says why.
+    bool recorded() {
+        if (!result_) {
+            result_ = pending_.get();
+            handOver();
+        }
+        return *result_;
+    }
+    const QString& error() const { return error_; }
+
+  private:
+    // On the calling thread.
+    void handOver() {
+        for (const QString& folder : std::as_const(folders_))
+            FolderSyncBatch::defer(folder);
+        if (!warningText_.isEmpty())
+            UnconfirmedSyncWarning::keep(warningText_);
+    }
+
+    const bool batching_;
+    const bool warning_;
+    std::future<bool> pending_;
+    std::optional<bool> result_;
+    QString error_;
+    QStringList folders_;
+    QString warningText_;
+};
+
 // One read, change and replacement of the ROM under the writers' lock; log, when given, records the change
 // before the ROM is replaced, and takes the record back when the ROM is not.
 Attempt changeRomOnce(const QString& romPath, const RomChange& change, QString* error, RomChangeLog* log) {
@@ -159,12 +227,25 @@ Attempt changeRomOnce(const QString& romPath, const RomChange& change, QString* 
     }
     // Only the file that was read and locked is replaced: one another program renamed over it meanwhile
     // does not know the lock, and a change made of the old content would lose what it holds.
-    if (log && !log->record(before, *rom, error))
-        return Attempt::Failed;
     bool replacedMeanwhile = false;
-    if (replaceFileAsRead(target, romPath, *rom, status, &replacedMeanwhile, error))
+    if (!log)
+        return replaceFileAsRead(target, romPath, *rom, status, &replacedMeanwhile, error) ? Attempt::Done
+               : replacedMeanwhile ? Attempt::ReplacedMeanwhile
+                                   : Attempt::Failed;
+    // The record is written and flushed while the new ROM is, each waiting for its own disk flush, and the
+    // new ROM takes the old one's place only once the record is on the disk.
+    LogWhileReplacing logging(*log, before, *rom);
+    const ReadyToReplace ready = [&](QString* reason) {
+        if (logging.recorded())
+            return true;
+        if (reason)
+            *reason = logging.error();
+        return false;
+    };
+    if (replaceFileAsRead(target, romPath, *rom, status, &replacedMeanwhile, error,
+                          TemporaryKind::UnnamedWherePossible, &ready))
         return Attempt::Done;
-    if (log)
+    if (logging.recorded()) // the ROM could not be replaced: the record goes again
         log->changeNotMade();
     return replacedMeanwhile ? Attempt::ReplacedMeanwhile : Attempt::Failed;
 }

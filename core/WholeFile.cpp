@@ -2,6 +2,7 @@
 #include "core/RegularFile.h"
 #include <QFile>
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 namespace vortigan {
@@ -96,6 +97,10 @@ bool FolderSyncBatch::isActive() {
     return currentBatch != nullptr;
 }
 
+QStringList FolderSyncBatch::takeFolders() {
+    return std::exchange(folders_, {});
+}
+
 bool FolderSyncBatch::finish(QString* error) {
     bool synced = true;
     for (const QString& path : std::as_const(folders_)) {
@@ -121,6 +126,10 @@ UnconfirmedSyncWarning::UnconfirmedSyncWarning() : outer_(currentWarning) {
 
 UnconfirmedSyncWarning::~UnconfirmedSyncWarning() {
     currentWarning = outer_;
+}
+
+bool UnconfirmedSyncWarning::isActive() {
+    return currentWarning != nullptr;
 }
 
 bool UnconfirmedSyncWarning::keep(const QString& reason) {

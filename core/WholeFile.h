@@ -69,6 +69,9 @@ class FolderSyncBatch {
     static bool defer(const QString& folderPath);
     // For the file layer: whether a batch lives on this thread.
     static bool isActive();
+    // The folders not synced yet, handed over (to the batch of the thread the writes were made for); this
+    // batch then has none left to sync.
+    QStringList takeFolders();
 
   private:
     FolderSyncBatch* outer_;
@@ -91,6 +94,7 @@ class UnconfirmedSyncWarning {
 
     // For the file layer: keeps reason and returns true when a warning lives on this thread.
     static bool keep(const QString& reason);
+    static bool isActive();
 
   private:
     UnconfirmedSyncWarning* outer_;
