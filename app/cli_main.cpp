@@ -1,6 +1,6 @@
 #include "cli/CommandContext.h"
 #include "cli/CommandLine.h"
-#include "core/WholeFile.h"
+#include "core/files/WholeFile.h"
 #include <QCoreApplication>
 #include <QTextStream>
 #include <cstdio>

@@ -1,6 +1,6 @@
 #include "DisplayPresence.h"
 #include "ParentConsole.h"
-#include "core/WholeFile.h"
+#include "core/files/WholeFile.h"
 #include "editor/CarEditor.h"
 #include "gui/MainWindow.h"
 #include "gui/ModalSeam.h"

@@ -1,5 +1,5 @@
 #pragma once
-#include "core/CarBlock.h"
+#include "core/model/CarBlock.h"
 #include <QString>
 #include <cstdint>
 

@@ -5,7 +5,7 @@
 // the scan is taken; the goal is 1.5 times the limit.
 #include "BenchApplication.h"
 #include "SyntheticRom.h"
-#include "core/PaletteFinder.h"
+#include "core/model/PaletteFinder.h"
 #include "editor/CarEditor.h"
 #include <QFile>
 #include <QTemporaryDir>

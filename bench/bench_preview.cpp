@@ -7,10 +7,10 @@
 //                with QImage::scaled and mirrored with QImage::mirrored.
 #include "BenchApplication.h"
 #include "SyntheticRom.h"
-#include "core/CarBlock.h"
-#include "core/PalettePresets.h"
-#include "core/PreviewRendering.h"
-#include "core/RomFile.h"
+#include "core/model/CarBlock.h"
+#include "core/model/PalettePresets.h"
+#include "core/model/PreviewRendering.h"
+#include "core/files/RomFile.h"
 #include "editor/CarEditor.h"
 #include <QFile>
 #include <QImage>

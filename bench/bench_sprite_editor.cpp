@@ -3,7 +3,7 @@
 // the release until the ROM is replaced, against Open Image writing the same sprite (goal: within 1.2x).
 #include "RatioReporter.h"
 #include "SyntheticRom.h"
-#include "core/PalettePresets.h"
+#include "core/model/PalettePresets.h"
 #include "editor/CarEditor.h"
 #include "gui/SpriteCanvas.h"
 #include "gui/SpriteEditorWindow.h"

@@ -1,5 +1,5 @@
 #pragma once
-#include "core/PalettePresets.h"
+#include "core/model/PalettePresets.h"
 #include <QString>
 #include <QStringList>
 #include <QTextStream>

@@ -1,8 +1,8 @@
 #include "cli/CommandLine.h"
 #include "cli/CommandContext.h"
 #include "cli/PaletteOptions.h"
-#include "core/CarBlock.h"
-#include "core/OffsetParser.h"
+#include "core/model/CarBlock.h"
+#include "core/model/OffsetParser.h"
 #include "editor/CarSlots.h"
 #include <QCommandLineParser>
 #include <QFileInfo>

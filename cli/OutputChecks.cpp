@@ -1,5 +1,5 @@
 #include "cli/OutputChecks.h"
-#include "core/WholeFile.h"
+#include "core/files/WholeFile.h"
 
 namespace vortigan::cli {
 

@@ -3,8 +3,8 @@
 #include "cli/CommandEditor.h"
 #include "cli/OutputChecks.h"
 #include "cli/PaletteOptions.h"
-#include "core/OffsetParser.h"
-#include "core/PaletteSwatches.h"
+#include "core/model/OffsetParser.h"
+#include "core/formats/PaletteSwatches.h"
 
 namespace vortigan::cli {
 

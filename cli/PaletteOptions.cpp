@@ -1,8 +1,8 @@
 #include "cli/PaletteOptions.h"
-#include "core/OffsetParser.h"
-#include "core/PaletteFileFormats.h"
-#include "core/PaletteFinder.h"
-#include "core/PictureWriting.h"
+#include "core/model/OffsetParser.h"
+#include "core/formats/PaletteFileFormats.h"
+#include "core/model/PaletteFinder.h"
+#include "core/formats/PictureWriting.h"
 
 namespace vortigan::cli {
 

@@ -2,11 +2,11 @@
 // cars and work on any file.
 #include "cli/CommandContext.h"
 #include "cli/OutputChecks.h"
-#include "core/BpsPatch.h"
-#include "core/IpsPatch.h"
-#include "core/RomChecksum.h"
-#include "core/RomFile.h"
-#include "core/WholeFile.h"
+#include "core/formats/BpsPatch.h"
+#include "core/formats/IpsPatch.h"
+#include "core/model/RomChecksum.h"
+#include "core/files/RomFile.h"
+#include "core/files/WholeFile.h"
 #include "editor/RomHistory.h"
 #include <memory>
 

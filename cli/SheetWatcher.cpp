@@ -1,6 +1,6 @@
 #include "cli/SheetWatcher.h"
-#include "core/RomFile.h"
-#include "core/WholeFile.h"
+#include "core/files/RomFile.h"
+#include "core/files/WholeFile.h"
 #include <QCryptographicHash>
 #include <QFileInfo>
 #include <QTimer>

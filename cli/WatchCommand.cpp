@@ -3,7 +3,7 @@
 #include "cli/CommandEditor.h"
 #include "cli/SheetWatcher.h"
 #include "cli/ShellCommand.h"
-#include "core/StopSignals.h"
+#include "core/files/StopSignals.h"
 #include "editor/CarSlots.h"
 #include <QDir>
 #include <QEventLoop>

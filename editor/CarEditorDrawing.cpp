@@ -1,5 +1,5 @@
 // The sprite editor's operations on the session: reading one sprite, and a stroke as one ROM change.
-#include "core/RomFile.h"
+#include "core/files/RomFile.h"
 #include "editor/CarEditor.h"
 #include <algorithm>
 

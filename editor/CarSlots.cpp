@@ -1,5 +1,5 @@
 #include "editor/CarSlots.h"
-#include "core/RegularFile.h"
+#include "core/files/RegularFile.h"
 
 namespace vortigan {
 

@@ -1,5 +1,5 @@
 #include "editor/FileChangeWatcher.h"
-#include "core/WholeFile.h"
+#include "core/files/WholeFile.h"
 #include <QDir>
 #include <QFileInfo>
 #include <QFileSystemWatcher>

@@ -1,5 +1,5 @@
 #pragma once
-#include "core/HistoryFile.h"
+#include "core/files/HistoryFile.h"
 #include <cstdint>
 #include <vector>
 

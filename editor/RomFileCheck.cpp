@@ -1,6 +1,6 @@
 #include "editor/RomFileCheck.h"
-#include "core/RomFile.h"
-#include "core/WholeFile.h"
+#include "core/files/RomFile.h"
+#include "core/files/WholeFile.h"
 #include <QFileInfo>
 #include <optional>
 

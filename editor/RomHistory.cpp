@@ -1,6 +1,6 @@
 #include "editor/RomHistory.h"
-#include "core/RegularFile.h"
-#include "core/WholeFile.h"
+#include "core/files/RegularFile.h"
+#include "core/files/WholeFile.h"
 #include "editor/HistoryMerging.h"
 #include <QDateTime>
 #include <QFile>

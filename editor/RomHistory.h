@@ -1,6 +1,6 @@
 #pragma once
-#include "core/HistoryFile.h"
-#include "core/RomFile.h"
+#include "core/files/HistoryFile.h"
+#include "core/files/RomFile.h"
 #include "editor/HistoryMerging.h"
 #include "editor/Outcome.h"
 #include <QByteArray>

@@ -2,7 +2,7 @@
 // records that read the same; and the skimmed read of the same file, which a change uses, agrees with the
 // whole read wherever the whole read takes the file.
 #include "FuzzScratch.h"
-#include "core/HistoryFile.h"
+#include "core/files/HistoryFile.h"
 #include <cstdint>
 
 using namespace vortigan;

@@ -1,7 +1,7 @@
 // Any text as a typed offset: the parser must not crash, and what it accepts must be the number written the
 // usual way.
 #include "FuzzScratch.h"
-#include "core/OffsetParser.h"
+#include "core/model/OffsetParser.h"
 #include <cstdint>
 
 using namespace vortigan;

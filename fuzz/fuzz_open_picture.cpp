@@ -3,9 +3,9 @@
 // accepted one may change only the current car's block. Reading only a picture's first pixels must agree
 // with reading it whole.
 #include "FuzzScratch.h"
-#include "core/CarBlock.h"
-#include "core/Palette.h"
-#include "core/PictureFile.h"
+#include "core/model/CarBlock.h"
+#include "core/model/Palette.h"
+#include "core/formats/PictureFile.h"
 #include "editor/CarEditor.h"
 #include <QCoreApplication>
 #include <algorithm>

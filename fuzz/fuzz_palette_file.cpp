@@ -1,8 +1,8 @@
 // Any bytes read as each kind of palette file: no crash, and a palette that reads writes back to a file that
 // reads as the same colours.
 #include "FuzzScratch.h"
-#include "core/MdColour.h"
-#include "core/PaletteFileFormats.h"
+#include "core/model/MdColour.h"
+#include "core/formats/PaletteFileFormats.h"
 #include <cstdint>
 
 using namespace vortigan;

@@ -1,8 +1,8 @@
 // Any bytes scanned for palettes: the same finds whatever pieces the bytes come in (the first byte chooses
 // the pieces' size), each at an even offset inside the bytes, holding the words that lie there.
 #include "FuzzScratch.h"
-#include "core/MdColour.h"
-#include "core/PaletteFinder.h"
+#include "core/model/MdColour.h"
+#include "core/model/PaletteFinder.h"
 #include <cstdint>
 #include <vector>
 

@@ -1,8 +1,8 @@
 // Any bytes applied as an IPS and a BPS patch to a fixed file: no crash, no reading or writing out of bounds.
 // The bytes also split into two files, made into patches and applied back: they must give the second file.
 #include "FuzzScratch.h"
-#include "core/BpsPatch.h"
-#include "core/IpsPatch.h"
+#include "core/formats/BpsPatch.h"
+#include "core/formats/IpsPatch.h"
 #include <cstdint>
 
 using namespace vortigan;

@@ -1,11 +1,11 @@
 // Writes the fuzzers' seed corpus into the folder given: for each target a folder of small valid inputs and
 // damaged copies of them (cut short, a header byte changed). Pictures of every depth and format the tests
 // make, palette files of every format, patches of both formats and typed offsets.
-#include "core/BpsPatch.h"
-#include "core/HistoryFile.h"
-#include "core/IpsPatch.h"
-#include "core/PaletteFileFormats.h"
-#include "core/PalettePresets.h"
+#include "core/formats/BpsPatch.h"
+#include "core/files/HistoryFile.h"
+#include "core/formats/IpsPatch.h"
+#include "core/formats/PaletteFileFormats.h"
+#include "core/model/PalettePresets.h"
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>

@@ -1,5 +1,5 @@
 #include "gui/FileDialog.h"
-#include "core/PictureFile.h"
+#include "core/formats/PictureFile.h"
 #include <QDir>
 #include <QFileInfo>
 #include <QGridLayout>

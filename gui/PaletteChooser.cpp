@@ -1,5 +1,5 @@
 #include "gui/PaletteChooser.h"
-#include "core/PaletteSwatches.h"
+#include "core/formats/PaletteSwatches.h"
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QListWidget>

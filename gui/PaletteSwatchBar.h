@@ -1,5 +1,5 @@
 #pragma once
-#include "core/Palette.h"
+#include "core/model/Palette.h"
 #include <QWidget>
 #include <functional>
 

@@ -1,5 +1,5 @@
 #include "gui/SpriteEditorWindow.h"
-#include "core/CarBlock.h"
+#include "core/model/CarBlock.h"
 #include "core/model/SpriteCanvasRendering.h"
 #include "editor/CarEditor.h"
 #include "editor/CarSlots.h"

@@ -1,6 +1,6 @@
 #pragma once
-#include "core/Palette.h"
-#include "core/SpriteCodec.h"
+#include "core/model/Palette.h"
+#include "core/model/SpriteCodec.h"
 #include <QImage>
 
 namespace vortigan {

@@ -1,5 +1,5 @@
 #pragma once
-#include "core/SpriteCodec.h"
+#include "core/model/SpriteCodec.h"
 #include <cstdint>
 
 namespace vortigan {

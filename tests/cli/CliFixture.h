@@ -1,6 +1,6 @@
 #pragma once
 #include "CliRun.h"
-#include "core/CarBlock.h"
+#include "core/model/CarBlock.h"
 #include "support/TestFiles.h"
 #include <QByteArray>
 #include <QString>

@@ -1,7 +1,7 @@
 // The palettes in the ROM from the command line: find-palettes and its swatches, --palette-rom on the
 // commands that take a palette, write-palette, and .bin palette files of the console's whole colour memory.
 #include "CliFixture.h"
-#include "core/CarBlock.h"
+#include "core/model/CarBlock.h"
 #include <QImage>
 #include <gtest/gtest.h>
 #include <vector>

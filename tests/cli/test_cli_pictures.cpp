@@ -1,8 +1,8 @@
 // Sprites, sheets and palettes as pictures: what the exports draw, what the imports write into the ROM, the
 // pictures they refuse, colours that match no palette entry, and every car at once.
 #include "CliFixture.h"
-#include "core/PalettePresets.h"
-#include "core/SpriteSheet.h"
+#include "core/model/PalettePresets.h"
+#include "core/model/SpriteSheet.h"
 #include <QDir>
 #include <QFile>
 #include <QImage>

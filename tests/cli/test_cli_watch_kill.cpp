@@ -4,7 +4,7 @@
 // where the new ROM is written under that name, perhaps only its start), which the next import removes.
 #include "CliFixture.h"
 #include "WatchRun.h"
-#include "core/RegularFile.h"
+#include "core/files/RegularFile.h"
 #include "editor/CarEditor.h"
 #include "editor/RomHistory.h"
 #include <QDeadlineTimer>

@@ -1,8 +1,8 @@
 // The history file's bytes: records read back as written, a record cut short by a kill set aside, and files
 // that are damaged, foreign or of a later version refused; the stretches of a change and how they apply; and
 // the file layer's append, which leaves a file complete or as it was.
-#include "core/HistoryFile.h"
-#include "core/RegularFile.h"
+#include "core/files/HistoryFile.h"
+#include "core/files/RegularFile.h"
 #include "support/TestFiles.h"
 #include <QFile>
 #include <QtEndian>

@@ -1,8 +1,8 @@
 // Pictures of palette indices: their cells, drawing them through a palette, and turning pictures into
 // indices.
-#include "core/IndexedImage.h"
-#include "core/MdColour.h"
-#include "core/PalettePresets.h"
+#include "core/model/IndexedImage.h"
+#include "core/model/MdColour.h"
+#include "core/model/PalettePresets.h"
 #include <QColor>
 #include <QImage>
 #include <algorithm>

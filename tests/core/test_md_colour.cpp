@@ -1,6 +1,6 @@
 // The console's colour model: rounding, components and intensities, snapping colours and pictures, and the
 // colour word the ROM stores.
-#include "core/MdColour.h"
+#include "core/model/MdColour.h"
 #include <QImage>
 #include <array>
 #include <climits>

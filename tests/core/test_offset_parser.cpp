@@ -1,5 +1,5 @@
 // File positions as users type them: decimal or hexadecimal, signed, within 32 bits.
-#include "core/OffsetParser.h"
+#include "core/model/OffsetParser.h"
 #include <QStringList>
 #include <climits>
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // Palette files in and out: every format through a round trip, the exact bytes each writes, files as other
 // programs write them, and damaged files refused with a reason.
-#include "core/PaletteFileFormats.h"
+#include "core/formats/PaletteFileFormats.h"
 
 #include <QtEndian>
 #include <gtest/gtest.h>

@@ -2,8 +2,8 @@
 // at their true start wherever zero fill, padding or code words that look like colours lie around them;
 // nothing found in random bytes; the car blocks and fills skipped; the same finds whatever pieces the ROM is
 // scanned in.
-#include "core/MdColour.h"
-#include "core/PaletteFinder.h"
+#include "core/model/MdColour.h"
+#include "core/model/PaletteFinder.h"
 #include "support/PaletteWords.h"
 #include "support/TestFiles.h"
 

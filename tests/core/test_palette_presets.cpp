@@ -1,5 +1,5 @@
 // The built-in palettes, the backdrop colour of the five colour presets, and the custom palette.
-#include "core/PalettePresets.h"
+#include "core/model/PalettePresets.h"
 #include <array>
 #include <gtest/gtest.h>
 #include <string>

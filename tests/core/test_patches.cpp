@@ -1,10 +1,10 @@
 // The ROM header checksum and the IPS and BPS patches, checked on ROMs made here: every patch is made,
 // applied and also decoded by small readers written from the formats alone, so a fault shared by the maker
 // and the applier still shows.
-#include "core/BpsPatch.h"
-#include "core/IpsPatch.h"
-#include "core/RomChecksum.h"
-#include "core/RomFile.h"
+#include "core/formats/BpsPatch.h"
+#include "core/formats/IpsPatch.h"
+#include "core/model/RomChecksum.h"
+#include "core/files/RomFile.h"
 #include <QByteArray>
 #include <QString>
 #include <cstdint>

@@ -1,7 +1,7 @@
 // Picture files: what Qt reads comes back as Qt reads it; damaged files that Qt would only half read,
 // headers that claim more than can be held, and things that are not files at all are refused; BMPs are
 // written with 24 bits a pixel and replace an old file only when complete.
-#include "core/PictureFile.h"
+#include "core/formats/PictureFile.h"
 #include "support/TestFiles.h"
 #include <QBuffer>
 #include <QDir>

@@ -1,6 +1,6 @@
 // The enlarged, optionally mirrored preview of a sprite, and the general enlarge and mirror it stands for.
-#include "core/IndexedImage.h"
-#include "core/PreviewRendering.h"
+#include "core/model/IndexedImage.h"
+#include "core/model/PreviewRendering.h"
 #include <QImage>
 #include <cstring>
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // Car blocks in ROM files and block files, checked as bytes on disk: where blocks are read and written,
 // what lies beyond the end, positions that cannot be reached, and the failures that must leave the ROM as
 // it was.
-#include "core/RomFile.h"
+#include "core/files/RomFile.h"
 #include "support/TestFiles.h"
 #include <QDir>
 #include <QFile>

@@ -1,5 +1,5 @@
 // The byte layout of a sprite: which pixels each of its 1152 bytes holds, both ways.
-#include "core/SpriteCodec.h"
+#include "core/model/SpriteCodec.h"
 #include <gtest/gtest.h>
 #include <random>
 #include <string>

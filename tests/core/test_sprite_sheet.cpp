@@ -1,5 +1,5 @@
 // A car's 45 sprites laid out as a sheet of 9 x 5 cells, and the sheet stored back into a block.
-#include "core/SpriteSheet.h"
+#include "core/model/SpriteSheet.h"
 #include "support/TestFiles.h"
 #include <cstring>
 #include <gtest/gtest.h>

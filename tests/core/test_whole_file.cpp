@@ -1,7 +1,7 @@
 // Whole files on disk: a file is replaced only by a complete new one, with nothing left beside it, through
 // both kinds of temporary file; only regular files are read.
-#include "core/RegularFile.h"
-#include "core/WholeFile.h"
+#include "core/files/RegularFile.h"
+#include "core/files/WholeFile.h"
 #include "support/TestFiles.h"
 #include <QDir>
 #include <QFile>

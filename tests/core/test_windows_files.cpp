@@ -2,7 +2,7 @@
 // program holds without sharing it reported and left alone, the old file's attributes kept by a replacement,
 // names beyond the ANSI code page, and the identity of a file under two spellings of its name.
 #ifdef _WIN32
-#include "core/WholeFile.h"
+#include "core/files/WholeFile.h"
 #include "support/TestFiles.h"
 #include <QFile>
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // The writers' lock: a second writer waits for the first and gives up after its wait, naming the file; a
 // file replaced while a writer waited is the one it then locks and reads.
-#include "core/RegularFile.h"
+#include "core/files/RegularFile.h"
 #include "support/TestFiles.h"
 #include <QFile>
 #include <cstdio>

@@ -1,6 +1,6 @@
 #pragma once
 // An editor over a synthetic ROM in a scratch folder, and helpers to look at what ended up on disk.
-#include "core/CarBlock.h"
+#include "core/model/CarBlock.h"
 #include "editor/CarEditor.h"
 #include "support/TestFiles.h"
 #include <QBuffer>

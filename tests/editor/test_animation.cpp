@@ -1,7 +1,7 @@
 // The preview and the rotation animation: the current sprite read from the ROM at every render, drawn
 // through the palette and enlarged four times, and the 24 frames of a turn whose way back is mirrored.
 #include "EditorFixture.h"
-#include "core/MdColour.h"
+#include "core/model/MdColour.h"
 #include <map>
 #include <string>
 #include <utility>

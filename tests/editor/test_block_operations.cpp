@@ -1,7 +1,7 @@
 // Car blocks in and out of the ROM, checked as bytes on disk: choosing the ROM, the car and the first car's
 // offset, export, import and the one-level undo, and the failures that must leave every file as it was.
 #include "EditorFixture.h"
-#include "core/RomFile.h"
+#include "core/files/RomFile.h"
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>

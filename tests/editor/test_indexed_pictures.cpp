@@ -3,9 +3,9 @@
 // pictures other programs wrote are taken by index when their colour table is the palette and by colour
 // when it is not; transparent pixels are colour 0.
 #include "EditorFixture.h"
-#include "core/IndexedImage.h"
-#include "core/PalettePresets.h"
-#include "core/SpriteSheet.h"
+#include "core/model/IndexedImage.h"
+#include "core/model/PalettePresets.h"
+#include "core/model/SpriteSheet.h"
 #include <QProcess>
 #include <array>
 #include <functional>

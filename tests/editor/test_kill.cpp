@@ -8,7 +8,7 @@
 // it over its target (no system call can do both at once): then that hidden copy (on Windows, where the new
 // file is written under that name, perhaps only its start), which the next save of the same file removes.
 #include "EditorFixture.h"
-#include "core/RegularFile.h"
+#include "core/files/RegularFile.h"
 #include "editor/RomHistory.h"
 #include <QDir>
 #include <QElapsedTimer>

@@ -2,7 +2,7 @@
 // colour words): saving the chosen palette, and opening a file as the custom palette. Neither needs a ROM,
 // so these run on an editor that has none.
 #include "EditorFixture.h"
-#include "core/MdColour.h"
+#include "core/model/MdColour.h"
 #include "editor/CarSlots.h"
 #include <QFile>
 #include <QFileInfo>

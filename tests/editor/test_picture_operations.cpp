@@ -3,8 +3,8 @@
 // leave the ROM, the target file and the undo copy as they were. Expectations come from the ROM's bytes on
 // disk and from Qt's own reading of the files written.
 #include "EditorFixture.h"
-#include "core/IndexedImage.h"
-#include "core/SpriteSheet.h"
+#include "core/model/IndexedImage.h"
+#include "core/model/SpriteSheet.h"
 #include <QFile>
 #include <QtEndian>
 #include <functional>

@@ -2,7 +2,7 @@
 // as recorded ROM changes of their own; a change that never reached the ROM set aside; a change made by
 // another program noted; and histories that cannot be used, or written, refusing the change.
 #include "EditorFixture.h"
-#include "core/HistoryFile.h"
+#include "core/files/HistoryFile.h"
 #include "editor/RomHistory.h"
 #include <QDir>
 #include <QFile>

@@ -2,9 +2,9 @@
 // custom palette, writing the current palette into the ROM as one change that Undo takes back, and files of
 // colour words that hold the console's whole colour memory.
 #include "EditorFixture.h"
-#include "core/MdColour.h"
-#include "core/OffsetParser.h"
-#include "core/PaletteFileFormats.h"
+#include "core/model/MdColour.h"
+#include "core/model/OffsetParser.h"
+#include "core/formats/PaletteFileFormats.h"
 #include "support/PaletteWords.h"
 
 using namespace vortigan;

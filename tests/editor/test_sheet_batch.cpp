@@ -1,6 +1,6 @@
 // A batch of sheets goes into the ROM in one change: every sheet or none.
 #include "EditorFixture.h"
-#include "core/SpriteSheet.h"
+#include "core/model/SpriteSheet.h"
 #include <memory>
 
 using namespace vortigan;

@@ -1,6 +1,6 @@
 #include "WindowFixture.h"
-#include "core/PalettePresets.h"
-#include "core/PreviewRendering.h"
+#include "core/model/PalettePresets.h"
+#include "core/model/PreviewRendering.h"
 #include "gui/PreviewWidget.h"
 #include <QCoreApplication>
 #include <QDeadlineTimer>

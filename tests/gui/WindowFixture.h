@@ -1,8 +1,8 @@
 #pragma once
 // The real main window over a fresh editor, with scripted dialogs and a scratch folder.
 #include "ScriptedModalSeam.h"
-#include "core/CarBlock.h"
-#include "core/Palette.h"
+#include "core/model/CarBlock.h"
+#include "core/model/Palette.h"
 #include "editor/CarEditor.h"
 #include "gui/MainWindow.h"
 #include "support/TestFiles.h"

@@ -2,7 +2,7 @@
 // reach the ROM, its undo and redo, and how it follows the main window and the ROM on disk. The drawing
 // operations and the stroke as a ROM change are tested in tests/core and tests/editor.
 #include "WindowFixture.h"
-#include "core/PalettePresets.h"
+#include "core/model/PalettePresets.h"
 #include "core/model/SpriteCanvasRendering.h"
 #include "core/model/SpriteDrawing.h"
 #include "gui/PreviewWidget.h"

@@ -1,7 +1,7 @@
 // The rotation animation as the window runs it: what it locks, its timer, what each tick shows, and ticks
 // that arrive while a dialog is open.
 #include "WindowFixture.h"
-#include "core/PalettePresets.h"
+#include "core/model/PalettePresets.h"
 #include <QLabel>
 #include <QTimer>
 

@@ -2,7 +2,7 @@
 // pointer and on to the one that takes drops. A ROM opens as with Browse anywhere; a picture on the preview
 // opens as with Open Image or Open All Images, by its size; nothing is taken while the animation runs.
 #include "WindowFixture.h"
-#include "core/PalettePresets.h"
+#include "core/model/PalettePresets.h"
 #include "gui/PreviewWidget.h"
 #include <QApplication>
 #include <QDir>

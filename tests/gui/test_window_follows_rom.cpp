@@ -1,7 +1,7 @@
 // The preview follows the ROM on disk: replaced or removed by another program, it shows what the file holds,
 // without a click, and without writing anything or touching the undo copy.
 #include "WindowFixture.h"
-#include "core/PreviewRendering.h"
+#include "core/model/PreviewRendering.h"
 #include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QFile>

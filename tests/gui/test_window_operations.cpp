@@ -1,7 +1,7 @@
 // Each control reaches its operation, the outcome of each kind is shown as it should be, and the dialogs ask
 // what they should, in the order of events the window has always had.
 #include "WindowFixture.h"
-#include "core/PalettePresets.h"
+#include "core/model/PalettePresets.h"
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>

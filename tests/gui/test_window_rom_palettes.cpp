@@ -1,8 +1,8 @@
 // The palette box's context menu (the palettes in the ROM) and Open Palette on a colour-memory dump: what
 // the window asks, what it chooses and shows, and that Undo takes back a palette written into the ROM.
 #include "WindowFixture.h"
-#include "core/MdColour.h"
-#include "core/PalettePresets.h"
+#include "core/model/MdColour.h"
+#include "core/model/PalettePresets.h"
 #include "gui/PaletteChooser.h"
 #include "support/PaletteWords.h"
 #include <QAction>

@@ -1,6 +1,6 @@
 #pragma once
-#include "core/MdColour.h"
-#include "core/Palette.h"
+#include "core/model/MdColour.h"
+#include "core/model/Palette.h"
 #include <QByteArray>
 
 // Palettes as the ROM holds them, for the tests of finding, reading and writing them there.
