@@ -1,9 +1,9 @@
 # The Debian 12 packages the scripts install, by what they are for; sourced, not run.
 
-# Building and running the two programs: compiler, CMake and Ninja, Qt 6 with its display plugins, zlib, and
-# the narrow face the window's fixed layout was measured for.
+# Building and running the two programs: compiler, CMake and Ninja, Qt 6 with its display plugins, zlib,
+# giflib (animations saved as GIF), and the narrow face the window's fixed layout was measured for.
 run_packages=(build-essential cmake ninja-build qt6-base-dev qt6-qpa-plugins libgl1-mesa-dev zlib1g-dev
-              fonts-dejavu-core fonts-dejavu-extra fonts-liberation)
+              libgif-dev fonts-dejavu-core fonts-dejavu-extra fonts-liberation)
 
 # Testing on top of that: GoogleTest, Google Benchmark, clang with its sanitizer and fuzzer runtimes, and the
 # tools desktops and man(1) use to read the installed files.
