@@ -3,8 +3,8 @@
 #include "WindowFixture.h"
 #include "core/PalettePresets.h"
 #include "editor/CarSlots.h"
-#include "support/GifFrames.h"
 #include "gui/AnimationDialog.h"
+#include "support/GifFrames.h"
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
