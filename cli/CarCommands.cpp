@@ -1,11 +1,12 @@
 // The commands on car blocks, sprites, sheets and palettes: each sets up a CarEditor as the window would
 // and runs the same operation.
+#include "cli/AnimationOptions.h"
 #include "cli/CommandContext.h"
 #include "cli/CommandEditor.h"
 #include "cli/OutputChecks.h"
-#include "core/model/RomChecksum.h"
 #include "core/files/RomFile.h"
 #include "core/files/WholeFile.h"
+#include "core/model/RomChecksum.h"
 #include "editor/CarEditor.h"
 #include "editor/CarSlots.h"
 #include "editor/RomFileCheck.h"
@@ -302,6 +303,22 @@ int exportSheet(CommandContext& context) {
         "export-sheet");
 }
 
+// The animation as the window saves it, with the settings of the options.
+CarEditor::AnimationSettings animationSettings(const CommandContext& context) {
+    return {context.animationScale, context.animationDelayMs, context.colourZeroTransparent};
+}
+
+int exportAnimation(CommandContext& context) {
+    if (outputOverwritesAnInput(context, 2))
+        return exitFailure;
+    return runOnCar(
+        context, false,
+        [](CarEditor& editor, const QString& file, const CommandContext& context) {
+            return editor.saveAnimation(file, animationSettings(context));
+        },
+        "export-animation");
+}
+
 int importSprite(CommandContext& context) {
     return runOnCar(
         context, true,
@@ -332,13 +349,15 @@ int exportAll(CommandContext& context) {
     }
     // The files are entries of DIR: a symbolic link planted there (by a checkout, say) would send a write
     // anywhere, so one refuses the whole batch before anything is written, as does a name that is an input.
-    QStringList sheets, blocks;
+    QStringList sheets, blocks, animations;
     for (int car = 0; car < carSlotCount; ++car) {
         const QString base = folder.filePath(carSlotBaseName(car));
         sheets << base + QLatin1Char('.') + context.format;
         blocks << base + QStringLiteral(".bin");
+        if (context.animations)
+            animations << base + QStringLiteral(".gif");
     }
-    for (const QString& target : sheets + blocks) {
+    for (const QString& target : sheets + blocks + animations) {
         if (QFileInfo(target).isSymLink()) {
             context.message(QStringLiteral("%1 is a symbolic link; export-all writes no file through a link, "
                                            "so nothing was written")
@@ -348,11 +367,15 @@ int exportAll(CommandContext& context) {
         if (outputIsAnInput(context, target, {context.arguments.value(0), context.paletteFile}))
             return exitFailure;
     }
-    FolderSyncBatch batch; // twenty files into one folder: the folder is synced once, at the end
+    FolderSyncBatch batch; // twenty or thirty files into one folder: the folder is synced once, at the end
     for (int car = 0; car < carSlotCount; ++car) {
         editor->chooseCar(car);
         if (reportOutcome(context, editor->saveSpriteSheet(sheets[car]), sheets[car]) != exitSuccess ||
             reportOutcome(context, editor->exportBlock(blocks[car]), blocks[car]) != exitSuccess)
+            status = exitFailure;
+        if (context.animations &&
+            reportOutcome(context, editor->saveAnimation(animations[car], animationSettings(context)),
+                          animations[car]) != exitSuccess)
             status = exitFailure;
     }
     // The files are written by now; that the folder could not be synced can only be reported.
@@ -444,9 +467,14 @@ const Command commands[] = {
      "import-sprite game.bin vollux 13 vollux-13.png", true, true, true, false, importSprite},
     {"import-sheet", "ROM CAR IN", 3, "[--strict]", "writes a 432 x 240 sheet into a car's 45 sprites",
      "import-sheet game.bin vollux vollux.png --palette blue --strict", true, true, true, false, importSheet},
-    {"export-all", "ROM DIR", 2, "[--format png|bmp]",
-     "saves every car's sheet and raw block as DIR/NN-name.png and DIR/NN-name.bin",
-     "export-all game.bin sheets", true, true, false, true, exportAll},
+    {"export-animation", "ROM CAR OUT", 3, "[--scale N] [--delay MS] [--transparent]",
+     "saves a car's rotation as the window plays it, 24 frames, as an animated GIF",
+     "export-animation game.bin vollux vollux.gif --scale 2", true, true, false, false, exportAnimation,
+     takesAnimationSettings},
+    {"export-all", "ROM DIR", 2, "[--format png|bmp] [--animations [--scale N] [--delay MS] [--transparent]]",
+     "saves every car's sheet and raw block as DIR/NN-name.png and .bin (with --animations also .gif)",
+     "export-all game.bin sheets", true, true, false, true, exportAll,
+     takesAnimationSettings | takesAnimations},
     {"import-all", "ROM DIR", 2, "[--strict]",
      "writes back every sheet DIR/NN-name.png or .bmp that it finds", "import-all game.bin sheets --strict",
      true, true, true, false, importAll},

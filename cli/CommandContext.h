@@ -1,5 +1,7 @@
 #pragma once
 #include "core/model/PalettePresets.h"
+#include "core/model/PreviewRendering.h"
+#include "editor/RotationAnimation.h"
 #include <QString>
 #include <QStringList>
 #include <QTextStream>
@@ -33,6 +35,11 @@ struct CommandContext {
     bool noHistory = false;                         // --no-history: ROM changes are not recorded
     std::optional<std::uint32_t> revertTo{};        // --to K (revert)
     std::optional<std::int64_t> historyLimit{};     // --history-limit, in bytes
+    // Saving animations (see AnimationOptions.h).
+    int animationScale = 4;             // --scale N
+    int animationDelayMs = 51;          // --delay MS
+    bool colourZeroTransparent = false; // --transparent
+    bool animations = false;            // --animations (export-all)
 
     // Writes "vortigan-cars-cli: <message>" to err.
     void message(const QString& text) const;
@@ -57,8 +64,8 @@ struct Command {
     bool usesStrict;
     bool usesFormat;
     int (*run)(CommandContext& context);
-    unsigned ownOptions = 0;   // the PaletteOption flags of options only some commands take
-    bool usesExec = false;     // --exec
+    unsigned ownOptions = 0; // the PaletteOption and AnimationOption flags of options only some commands take
+    bool usesExec = false;   // --exec
     int optionalArguments = 0; // arguments after argumentCount that may be left out (undo ROM [N])
 };
 

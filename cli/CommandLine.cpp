@@ -1,4 +1,5 @@
 #include "cli/CommandLine.h"
+#include "cli/AnimationOptions.h"
 #include "cli/CommandContext.h"
 #include "cli/PaletteOptions.h"
 #include "core/model/CarBlock.h"
@@ -76,7 +77,7 @@ QString programHelp() {
                        .arg(QLatin1String(programName));
     for (const Command* command : allCommands())
         text += QStringLiteral("  %1%2\n")
-                    .arg(QLatin1String(command->name), -16)
+                    .arg(QLatin1String(command->name), -18)
                     .arg(QLatin1String(command->summary));
     text += QStringLiteral(
                 "\nOptions:\n"
@@ -91,7 +92,7 @@ QString programHelp() {
                 "  --to K               revert: the change whose state to bring back (0: the first state)\n"
                 "  --history-limit MIB  the size ROM.history is kept within; older changes are merged "
                 "(default 64)\n"
-                "%3"
+                "%3%5"
                 "  -h, --help           this help; COMMAND --help for one command\n"
                 "  --version            the program's version\n"
                 "\nCars: %2 (any case, or as the files are named: 07-car7);\n"
@@ -99,7 +100,7 @@ QString programHelp() {
                 "Exit status: 0 success, 1 the operation failed (nothing written), 2 usage error.\n"
                 "Example:\n  %1 export-all game.bin sheets\n")
                 .arg(QLatin1String(programName), carSlotNameList(), paletteOptionsHelp(),
-                     QLatin1String(offsetForms));
+                     QLatin1String(offsetForms), animationOptionsHelp());
     return text;
 }
 
@@ -170,6 +171,7 @@ int runCommandLine(const QStringList& arguments, QTextStream& out, QTextStream& 
     parser.addOptions({offsetOption, paletteOption, paletteFileOption, strictOption, formatOption, execOption,
                        helpOption, versionOption, noHistoryOption, toOption, historyLimitOption});
     parser.addOptions(paletteOptions());
+    parser.addOptions(animationOptions());
     if (!parser.parse(QStringList(QLatin1String(programName)) + arguments))
         return usageError(err, parser.errorText());
 
@@ -315,6 +317,9 @@ int runCommandLine(const QStringList& arguments, QTextStream& out, QTextStream& 
     const QString paletteOptionsError = takePaletteOptions(parser, *command, context);
     if (!paletteOptionsError.isEmpty())
         return usageError(err, paletteOptionsError, command);
+    const QString animationOptionsError = takeAnimationOptions(parser, *command, context);
+    if (!animationOptionsError.isEmpty())
+        return usageError(err, animationOptionsError, command);
     // A negative offset is taken as 0, as the window takes it; said, since the blocks then lie elsewhere
     // than the number given.
     if (negativeOffset)

@@ -1,13 +1,15 @@
 #include "editor/CarEditor.h"
-#include "core/model/IndexedImage.h"
-#include "core/model/OffsetParser.h"
+#include "core/files/RomFile.h"
+#include "core/files/WholeFile.h"
+#include "core/formats/AnimatedGif.h"
 #include "core/formats/PaletteFileFormats.h"
 #include "core/formats/PictureFile.h"
 #include "core/formats/PictureWriting.h"
+#include "core/model/IndexedImage.h"
+#include "core/model/OffsetParser.h"
 #include "core/model/PreviewRendering.h"
-#include "core/files/RomFile.h"
+#include "core/model/SpriteDrawing.h"
 #include "core/model/SpriteSheet.h"
-#include "core/files/WholeFile.h"
 #include "editor/CarSlots.h"
 #include <QFileInfo>
 #include <algorithm>
@@ -320,6 +322,37 @@ Outcome CarEditor::saveSpriteSheet(const QString& path) {
 // the block, how many bytes) lies wholly past the end of the ROM.
 Outcome CarEditor::savePicture(const QString& path, std::pair<qint64, qint64> part,
                                const std::function<IndexedImage(const CarBlock&)>& picture) {
+    return saveFromBlock(path, part, [&](const CarBlock& block, QString* error) {
+        return writeIndexedPicture(picture(block), palette(), path, error);
+    });
+}
+
+// The frames are the sprites the animation steps through, each mirrored where it shows the way back.
+Outcome CarEditor::saveAnimation(const QString& path, const AnimationSettings& settings) {
+    const int lastSprite =
+        *std::max_element(RotationAnimation::frameSprites.begin(), RotationAnimation::frameSprites.end());
+    return saveFromBlock(
+        path, {0, qint64(lastSprite + 1) * spriteBytes}, [&](const CarBlock& block, QString* error) {
+            GifAnimation animation;
+            RotationAnimation rotation;
+            for (std::size_t step = 0; step < RotationAnimation::frameSprites.size();
+                 ++step, rotation.advance()) {
+                const RotationAnimation::Frame frame = rotation.currentFrame();
+                const SpriteIndices sprite = blockSprite(block, frame.sprite);
+                IndexedImage picture(spriteSide, spriteSide);
+                picture.setSprite(0, 0, frame.mirrored ? mirrorHorizontally(sprite) : sprite);
+                animation.frames.push_back(std::move(picture));
+            }
+            animation.palette = palette();
+            animation.scale = settings.scale;
+            animation.frameDelayMs = settings.frameDelayMs;
+            animation.colourZeroTransparent = settings.colourZeroTransparent;
+            return writeAnimatedGif(animation, path, error);
+        });
+}
+
+Outcome CarEditor::saveFromBlock(const QString& path, std::pair<qint64, qint64> part,
+                                 const std::function<bool(const CarBlock&, QString* error)>& write) {
     if (!hasRom_)
         return Outcome::nothingDone();
     if (const std::optional<Outcome> refusal = refuseOutputOverRom(path))
@@ -334,7 +367,7 @@ Outcome CarEditor::savePicture(const QString& path, std::pair<qint64, qint64> pa
             checkInsideRom(romPath_, currentBlockPosition() + part.first, part.second, romSize, outcome))
         return *refusal;
     UnconfirmedSyncWarning unconfirmed;
-    if (!writeIndexedPicture(picture(*block), palette(), path, &error))
+    if (!write(*block, &error))
         return Outcome::refused(error);
     return withUnconfirmedSync(outcome, unconfirmed);
 }

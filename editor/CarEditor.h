@@ -1,10 +1,11 @@
 #pragma once
+#include "core/formats/PaletteFileFormats.h"
 #include "core/model/CarBlock.h"
 #include "core/model/IndexedImage.h"
 #include "core/model/Palette.h"
-#include "core/formats/PaletteFileFormats.h"
 #include "core/model/PaletteFinder.h"
 #include "core/model/PalettePresets.h"
+#include "core/model/PreviewRendering.h"
 #include "editor/HistoryMerging.h"
 #include "editor/Outcome.h"
 #include "editor/RomHistory.h"
@@ -105,6 +106,16 @@ class CarEditor {
     // A picture is written as PNG when its name ends in ".png" (indexed, the palette's 16 colours in order),
     // otherwise as a 24-bit BMP.
     Outcome openSprite(const QString& path, UnmatchedColours unmatched = UnmatchedColours::BecomeColourZero);
+    // The rotation as the animation plays it (see RotationAnimation), saved as an animated GIF that loops
+    // forever: its 24 frames drawn through palette(), each pixel a scale x scale block, each frame shown for
+    // frameDelayMs (rounded as gifDelayHundredths says), colour 0 transparent when asked. Read from the ROM
+    // now and checked as saving a sheet is; the name must end in ".gif".
+    struct AnimationSettings {
+        int scale = previewZoom;
+        int frameDelayMs = frameIntervalMs(startAnimationSpeed);
+        bool colourZeroTransparent = false;
+    };
+    Outcome saveAnimation(const QString& path, const AnimationSettings& settings);
     Outcome openSpriteSheet(const QString& path,
                             UnmatchedColours unmatched = UnmatchedColours::BecomeColourZero);
     // A batch of sheets, each written over the block of its car slot (0..9, clamped) at the current offset,
@@ -194,6 +205,9 @@ class CarEditor {
     QString currentCarInWords() const;
     Outcome savePicture(const QString& path, std::pair<qint64, qint64> part,
                         const std::function<IndexedImage(const CarBlock&)>& picture);
+    // What savePicture does, for any file made of the current block: write makes it (false, with the reason).
+    Outcome saveFromBlock(const QString& path, std::pair<qint64, qint64> part,
+                          const std::function<bool(const CarBlock&, QString* error)>& write);
     std::optional<Outcome> matchPicture(const QString& path, int width, int height,
                                         UnmatchedColours unmatched, ColourMatch& match) const;
     Outcome writeSprites(const QString& path, int width, int height, UnmatchedColours unmatched);

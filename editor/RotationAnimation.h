@@ -27,6 +27,8 @@ class RotationAnimation {
 // The speed control runs from 0 (slowest) to maxAnimationSpeed; a frame lasts maxAnimationSpeed - speed + 1
 // milliseconds, so 1 ms at full speed and 201 ms at the slowest.
 constexpr int maxAnimationSpeed = 200;
+// The speed the window starts at: a frame every 51 ms.
+constexpr int startAnimationSpeed = 150;
 constexpr int frameIntervalMs(int speed) {
     return maxAnimationSpeed - speed + 1;
 }

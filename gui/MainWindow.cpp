@@ -1,6 +1,6 @@
 #include "gui/MainWindow.h"
-#include "core/model/OffsetParser.h"
 #include "core/formats/PaletteFileFormats.h"
+#include "core/model/OffsetParser.h"
 #include "core/model/SpriteSheet.h"
 #include "editor/CarEditor.h"
 #include "editor/CarSlots.h"
@@ -37,7 +37,7 @@ constexpr QLatin1String riffPalettes("RIFF palettes (*.pal)");
 constexpr int fontPixelSize = 11;
 constexpr int captionTextHeight = 13;
 // The speed the animation starts at: a frame every 51 ms.
-constexpr int startSpeed = 150;
+constexpr int startSpeed = startAnimationSpeed;
 // How long the ROM on disk must be quiet after a change before the preview is drawn anew: a program that
 // writes it in pieces is not shown half way, and the preview still follows within a tenth of a second.
 constexpr std::chrono::milliseconds romSettleTime{20};
@@ -155,6 +155,8 @@ MainWindow::MainWindow(CarEditor& editor, QWidget* parent)
     openPictureDialog_ = fileDialog(FileDialogRequest::Mode::Open, openPictureFilters, QStringLiteral("bmp"));
     savePaletteDialog_ = fileDialog(FileDialogRequest::Mode::Save, savePaletteFilters, QStringLiteral("bmp"));
     openPaletteDialog_ = fileDialog(FileDialogRequest::Mode::Open, openPaletteFilters, QStringLiteral("bmp"));
+    saveAnimationDialog_ = fileDialog(FileDialogRequest::Mode::Save,
+                                      {QStringLiteral("GIF animations (*.gif)")}, QStringLiteral("gif"));
     for (FileDialogRequest* dialog :
          {&savePictureDialog_, &openPictureDialog_, &savePaletteDialog_, &openPaletteDialog_})
         dialog->picturePreview = true;
@@ -238,6 +240,9 @@ void MainWindow::buildControls() {
     editSpriteAction_ = new QAction(QStringLiteral("Edit Sprite..."), spritePreview_);
     editSpriteAction_->setObjectName(QStringLiteral("editSpriteAction"));
     spritePreview_->addAction(editSpriteAction_);
+    saveAnimationAction_ = new QAction(QStringLiteral("Save Animation..."), spritePreview_);
+    saveAnimationAction_->setObjectName(QStringLiteral("saveAnimationAction"));
+    spritePreview_->addAction(saveAnimationAction_);
     // Whether ROM changes are recorded in the ROM's history file: in the Undo button's context menu, for the
     // same reason.
     undoButton_->setContextMenuPolicy(Qt::ActionsContextMenu);
@@ -289,7 +294,8 @@ void MainWindow::connectControls() {
     for (const auto& [action, handler] : {std::pair{findPalettesAction_, &MainWindow::findPalettesInRom},
                                           std::pair{paletteFromRomAction_, &MainWindow::paletteFromRomOffset},
                                           std::pair{writePaletteAction_, &MainWindow::writePaletteIntoRom},
-                                          std::pair{editSpriteAction_, &MainWindow::editSprite}})
+                                          std::pair{editSpriteAction_, &MainWindow::editSprite},
+                                          std::pair{saveAnimationAction_, &MainWindow::saveAnimation}})
         connect(action, &QAction::triggered, this,
                 [this, handler = handler] { HandlerGuard::run([this, handler] { (this->*handler)(); }); });
     spritePreview_->doubleClicked = [this] { editSprite(); };
@@ -523,7 +529,9 @@ void MainWindow::updateLockedControls() {
         button->setEnabled(!running && hasRom);
         button->setToolTip(hasRom ? QString() : chooseRomFirst);
     }
-    for (QAction* action : {findPalettesAction_, paletteFromRomAction_, writePaletteAction_})
+    // Saving the animation reads the ROM only: it works while the animation runs too.
+    for (QAction* action :
+         {findPalettesAction_, paletteFromRomAction_, writePaletteAction_, saveAnimationAction_})
         action->setEnabled(hasRom);
 }
 
@@ -699,6 +707,24 @@ void MainWindow::editSprite() {
     spriteEditor_->show();
     spriteEditor_->raise();
     spriteEditor_->activateWindow();
+}
+
+// The file first, then how: the dialog proposes what was chosen the last time.
+void MainWindow::saveAnimation() {
+    if (!editor_.hasRom())
+        return;
+    if (saveAnimationDialog_.proposedName.isEmpty())
+        saveAnimationDialog_.proposedName = carSlotBaseName(editor_.car()) + QStringLiteral(".gif");
+    const std::optional<QString> path = chooseFile(saveAnimationDialog_);
+    if (!path)
+        return;
+    const std::optional<AnimationChoice> choice = vortigan::chooseAnimation(animationSaving_);
+    if (!choice)
+        return;
+    animationSaving_ = *choice;
+    report(editor_.saveAnimation(
+               *path, {choice->scale, frameIntervalMs(speedSlider_->value()), choice->colourZeroTransparent}),
+           WhenDone::SayNothing);
 }
 
 void MainWindow::showSpriteNumber() {

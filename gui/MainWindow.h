@@ -84,6 +84,9 @@ class MainWindow : public QWidget {
     // The preview's double-click and its context menu: the sprite editor on the current car and sprite, a
     // window of its own (one at a time); refused while the animation runs or before a ROM is chosen.
     void editSprite();
+    // The preview's context menu: the rotation saved as an animated GIF, through the chosen palette, at the
+    // speed slider's pace, at the size and with the transparency the dialog asks for.
+    void saveAnimation();
     // Asks for a palette's offset as Change Offset asks for the first car's; nothing when cancelled or not a
     // number (which is said).
     std::optional<std::int64_t> askPaletteOffset(const QString& caption, const QString& prompt);
@@ -150,6 +153,8 @@ class MainWindow : public QWidget {
     QString paletteOffsetText_; // the palette offset last typed
     QAction* editSpriteAction_ = nullptr;
     QPointer<SpriteEditorWindow> spriteEditor_; // while open
+    QAction* saveAnimationAction_ = nullptr;
+    AnimationChoice animationSaving_; // what the Save Animation dialog proposes: what was chosen last
 
     // The dialogs, each proposing the name last chosen in it (the block dialogs: the current car's name).
     FileDialogRequest romDialog_;
@@ -159,6 +164,7 @@ class MainWindow : public QWidget {
     FileDialogRequest openPictureDialog_; // Open Image and Open All Images
     FileDialogRequest savePaletteDialog_;
     FileDialogRequest openPaletteDialog_;
+    FileDialogRequest saveAnimationDialog_;
 };
 
 } // namespace vortigan

@@ -85,4 +85,9 @@ std::optional<int> choosePaletteRow(const QString& caption, const QString& promp
     return ModalSeam::current().choosePaletteRow(caption, prompt, rows);
 }
 
+std::optional<AnimationChoice> chooseAnimation(const AnimationChoice& proposed) {
+    HandlerGuard::ModalScope modal;
+    return ModalSeam::current().chooseAnimation(proposed);
+}
+
 } // namespace vortigan

@@ -40,6 +40,12 @@ struct SwatchRow {
     Palette palette;
 };
 
+// What the Save Animation dialog asks: how large, and whether colour 0 is transparent.
+struct AnimationChoice {
+    int scale = 4; // as the preview shows sprites
+    bool colourZeroTransparent = false;
+};
+
 // The one seam for every modal interaction of the window: file dialogs, message boxes, the input box and the
 // error box. The program uses Qt's dialogs (QtModalSeam); a test installs a stand-in that answers from a
 // script, so nothing modal ever blocks it.
@@ -59,6 +65,8 @@ class ModalSeam {
     // nothing when the box was cancelled.
     virtual std::optional<int> choosePaletteRow(const QString& caption, const QString& prompt,
                                                 const std::vector<SwatchRow>& rows) = 0;
+    // The Save Animation dialog, starting from proposed: what was chosen; nothing when it was cancelled.
+    virtual std::optional<AnimationChoice> chooseAnimation(const AnimationChoice& proposed) = 0;
     // The name filter chosen in the file dialog accepted last.
     virtual QString lastNameFilter() const { return {}; }
 
@@ -76,5 +84,6 @@ std::optional<QString> askText(const QString& caption, const QString& prompt, co
 void showError(const QString& message);
 std::optional<int> choosePaletteRow(const QString& caption, const QString& prompt,
                                     const std::vector<SwatchRow>& rows);
+std::optional<AnimationChoice> chooseAnimation(const AnimationChoice& proposed);
 
 } // namespace vortigan

@@ -1,4 +1,5 @@
 #include "gui/QtModalSeam.h"
+#include "gui/AnimationDialog.h"
 #include "gui/FileDialog.h"
 #include "gui/PaletteChooser.h"
 #include <QApplication>
@@ -43,6 +44,13 @@ std::optional<int> QtModalSeam::choosePaletteRow(const QString& caption, const Q
     if (chooser.exec() != QDialog::Accepted)
         return std::nullopt;
     return chooser.chosenRow();
+}
+
+std::optional<AnimationChoice> QtModalSeam::chooseAnimation(const AnimationChoice& proposed) {
+    AnimationDialog dialog(proposed, QApplication::activeWindow());
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return dialog.choice();
 }
 
 } // namespace vortigan

@@ -14,6 +14,7 @@ class QtModalSeam : public ModalSeam {
     void showError(const QString& message) override;
     std::optional<int> choosePaletteRow(const QString& caption, const QString& prompt,
                                         const std::vector<SwatchRow>& rows) override;
+    std::optional<AnimationChoice> chooseAnimation(const AnimationChoice& proposed) override;
     QString lastNameFilter() const override { return lastNameFilter_; }
 
   private:

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Cross-builds the two programs for 64-bit Windows with MinGW-w64 and the Windows SDK (Qt and zlib built for
-# Windows), into build-windows/, and makes build-windows/vortigan-cars-VERSION-windows-x64.zip: the programs,
-# the DLLs they import (found from their import tables), Qt's windows platform and image format plugins,
-# the README and the licence. With --test it also builds the tests, runs them under Wine, and checks the zip
-# unpacked into an empty folder: the command line's --version, an export-all / import-all round trip and the
-# window's start, with nothing but the zip's files to run on.
+# Windows; giflib too, or it is built here), into build-windows/, and makes
+# build-windows/vortigan-cars-VERSION-windows-x64.zip: the programs, the DLLs they import (found from their
+# import tables), Qt's windows platform and image format plugins, the README and the licence. With --test it
+# also builds the tests, runs them under Wine, and checks the zip unpacked into an empty folder: the command
+# line's --version, an export-all / import-all round trip and the window's start, with nothing but the zip's
+# files to run on.
 #
 # The SDK is $VORTIGAN_WINDOWS_SDK, else ../shared/windows-sdk beside the project. Without one there is
 # nothing to build with: the script says how to make one (scripts/windows-sdk.sh, about an hour) and exits
@@ -44,6 +45,22 @@ done
 
 source "$here/scripts/packages.sh"
 "$here/scripts/install-packages.sh" "${windows_packages[@]}"
+
+# giflib for Windows: the SDK's when it has one, else built once from Debian's source into build-windows/
+# (seconds) and reused on later runs; remove build-windows/giflib to build it anew.
+giflib=$sdk/giflib
+if [[ ! -f $giflib/lib/libgif.a ]]; then
+    giflib=$build/giflib
+    if [[ ! -f $giflib/lib/libgif.a ]]; then
+        mkdir -p "$build"
+        "$here/scripts/windows/build-giflib-windows.sh" "$giflib" "$build/giflib-work" >"$build/giflib.log" 2>&1 || {
+            tail -n 20 "$build/giflib.log" >&2
+            echo "windows: building giflib for Windows from Debian's source failed; the whole output is in" \
+                "$build/giflib.log" >&2
+            exit 1
+        }
+    fi
+fi
 
 # Wine's windows need an X server; one without a screen, on a display it picks itself, ended on exit along
 # with the Wine server the runs started.
@@ -88,6 +105,7 @@ cp /usr/include/xxhash.h "$build/xxhash-include/"
     -DXXHASH_INCLUDE_DIR="$build/xxhash-include" \
     -DCMAKE_PREFIX_PATH="$sdk/qt" -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
     -DZLIB_LIBRARY="$sdk/zlib/lib/libz.a" -DZLIB_INCLUDE_DIR="$sdk/zlib/include" \
+    -DGIF_LIBRARY="$giflib/lib/libgif.a" -DGIF_INCLUDE_DIR="$giflib/include" \
     -DBUILD_TESTS=$((testing ? 1 : 0)) -DBUILD_BENCHMARKS=OFF -DBUILD_FUZZERS=OFF -DBUILD_GUI=ON \
     -DWARNINGS_AS_ERRORS=ON
 

@@ -2,7 +2,8 @@
 # Remakes the README's screenshots of the window: draws a demo car (45 rotations, in the "import colors"
 # palette) into a synthetic ROM with the command line, starts the window on a virtual X display, chooses the
 # palette and takes docs/window.png, then turns the animation on and takes docs/animating.png; then turns it
-# off, opens the sprite editor on the preview with the onion skin and takes docs/sprite-editor.png.
+# off, opens the sprite editor on the preview with the onion skin and takes docs/sprite-editor.png. The demo
+# car's rotation is saved as docs/rotation.gif with export-animation.
 # Needs: xvfb, imagemagick, xdotool, python3-pil, and the programs built by scripts/run.sh.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/../.." && pwd)
@@ -36,6 +37,8 @@ sheet.save(sys.argv[1])
 PY
 head -c 1302016 /dev/zero >"$work/game.bin"
 "$cli" import-sheet "$work/game.bin" kestrane "$work/sheet.png" --palette import --strict
+# The rotation as Save Animation writes it, at twice the size, for the README.
+"$cli" export-animation "$work/game.bin" kestrane "$here/docs/rotation.gif" --palette import --scale 2
 
 Xvfb -displayfd 3 -screen 0 640x480x24 3>"$work/display" 2>/dev/null &
 xvfb=$!

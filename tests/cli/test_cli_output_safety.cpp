@@ -181,6 +181,10 @@ TEST_F(CliOutputSafety, OutputThatIsAnInputIsRefusedBeforeAnythingIsWritten) {
         {{QStringLiteral("export-block"), rom_, one, hardLink}, hardLink, rom_},
         {{QStringLiteral("export-sprite"), rom_, one, one, link}, link, rom_},
         {{QStringLiteral("export-sheet"), rom_, one, hardLink}, hardLink, rom_},
+        {{QStringLiteral("export-animation"), rom_, one, link}, link, rom_},
+        {{QStringLiteral("export-animation"), rom_, one, palette, QStringLiteral("--palette-file"), palette},
+         palette,
+         palette},
         {{QStringLiteral("export-sheet"), rom_, one, palette, QStringLiteral("--palette-file"), palette},
          palette,
          palette},
@@ -223,16 +227,18 @@ TEST_F(CliOutputSafety, ExportAllRefusesLinksInItsFolderAndWritesNothing) {
     const struct {
         const char* entry;
         QString target;
+        QStringList options;
     } cases[] = {
-        {"01-kestrane.bin", QStringLiteral("../game.bin")},
-        {"05-oskarel.png", QStringLiteral("../notes.txt")},
-        {"10-car10.png", QStringLiteral("../missing.png")},
+        {"01-kestrane.bin", QStringLiteral("../game.bin"), {}},
+        {"05-oskarel.png", QStringLiteral("../notes.txt"), {}},
+        {"10-car10.png", QStringLiteral("../missing.png"), {}},
+        {"03-grimbor.gif", QStringLiteral("../notes.txt"), {QStringLiteral("--animations")}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.entry);
         const QString link = linkTo(c.target, path(QStringLiteral("sheets/") + QLatin1String(c.entry)));
-        const CliRun result =
-            runWritingNothing({QStringLiteral("export-all"), rom_, path(QStringLiteral("sheets"))}, 1);
+        const CliRun result = runWritingNothing(
+            QStringList{QStringLiteral("export-all"), rom_, path(QStringLiteral("sheets"))} + c.options, 1);
         EXPECT_EQ(result.err,
                   QStringLiteral("vortigan-cars-cli: %1 is a symbolic link; export-all writes no file "
                                  "through a link, so nothing was written\n")

@@ -87,6 +87,16 @@ TEST_F(CliUsage, UsageErrorsExitWithTwoAndWriteNothing) {
         {{"make-patch", "@game.bin", "@game.bin", "@hack.txt"}, "a patch is named .ips or .bps"},
         {{"import-all", "@game.bin", "@sheets", "--exec", "true"}, "--exec does not apply to import-all"},
         {{"watch", "@game.bin", "@sheets", "--exec", " "}, "--exec needs a command"},
+        {{"export-animation", "@game.bin", "1", "@turn.gif", "--scale", "9"},
+         "--scale takes a whole number from 1 to 8, not '9'"},
+        {{"export-animation", "@game.bin", "1", "@turn.gif", "--delay", "0"},
+         "--delay takes a frame's time in milliseconds from 1 to 655350, not '0'"},
+        {{"export-animation", "@game.bin", "1", "@turn.gif", "--animations"},
+         "--animations does not apply to export-animation"},
+        {{"export-sheet", "@game.bin", "1", "@out.png", "--transparent"},
+         "--transparent does not apply to export-sheet"},
+        {{"export-all", "@game.bin", "@sheets", "--delay", "40"},
+         "--delay applies to export-all only with --animations"},
     };
     for (const auto& c : cases) {
         const QStringList list = arguments(c.arguments);

@@ -2,6 +2,8 @@
 // runs it, and through the program gives the same files and the same ROM, byte for byte.
 #include "CliFixture.h"
 #include "editor/CarEditor.h"
+#include "editor/CarSlots.h"
+#include <QDir>
 #include <QImage>
 #include <gtest/gtest.h>
 
@@ -76,6 +78,41 @@ TEST_F(CliWindowAgreement, ExportsAreTheSameFiles) {
         const CliRun result = run(c.options + arguments + QStringList{byCli});
         ASSERT_EQ(result.exitCode, 0) << result.describe();
         EXPECT_EQ(firstDifference(readFileBytes(byEditor), readFileBytes(byCli)), "");
+    }
+}
+
+// export-animation, and export-all --animations beside each sheet, write the GIF Save Animation writes.
+TEST_F(CliWindowAgreement, AnimationsAreTheSameFiles) {
+    const struct {
+        int car;
+        QStringList options;
+        CarEditor::AnimationSettings settings;
+    } cases[] = {
+        {2, {}, {4, 51, false}},
+        {5, {"--palette", "green", "--scale", "1", "--delay", "120", "--transparent"}, {1, 120, true}},
+        {10, {"--offset", "$10000", "--palette-file", path("colours.bmp"), "--scale", "8"}, {8, 51, false}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.options.join(QLatin1Char(' ')).toStdString());
+        const QString byEditor = path(QStringLiteral("editor.gif"));
+        CarEditor editor = editorFor(rom_, c.options);
+        editor.chooseCar(c.car - 1);
+        const Outcome outcome = editor.saveAnimation(byEditor, c.settings);
+        ASSERT_TRUE(outcome.isDone()) << outcome.reason.toStdString();
+        const QString byCli = path(QStringLiteral("cli.gif"));
+        const CliRun single = run(
+            c.options + QStringList{QStringLiteral("export-animation"), rom_, QString::number(c.car), byCli});
+        ASSERT_EQ(single.exitCode, 0) << single.describe();
+        EXPECT_EQ(firstDifference(readFileBytes(byEditor), readFileBytes(byCli)), "");
+        const QString folder = path(QStringLiteral("all"));
+        const CliRun all = run(c.options + QStringList{QStringLiteral("export-all"), rom_, folder,
+                                                       QStringLiteral("--animations")});
+        ASSERT_EQ(all.exitCode, 0) << all.describe();
+        EXPECT_EQ(firstDifference(readFileBytes(byEditor),
+                                  readFileBytes(folder + QLatin1Char('/') + carSlotBaseName(c.car - 1) +
+                                                QStringLiteral(".gif"))),
+                  "");
+        EXPECT_EQ(QDir(folder).entryList({QStringLiteral("*.gif")}, QDir::Files).size(), 10);
     }
 }
 

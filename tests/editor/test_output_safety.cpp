@@ -30,6 +30,7 @@ TEST_F(OutputSafety, OutputThatIsTheRomIsRefusedUnderAnyName) {
         {"saveSprite", [](CarEditor& e, const QString& p) { return e.saveSprite(p); }},
         {"saveSpriteSheet", [](CarEditor& e, const QString& p) { return e.saveSpriteSheet(p); }},
         {"savePalette", [](CarEditor& e, const QString& p) { return e.savePalette(p); }},
+        {"saveAnimation", [](CarEditor& e, const QString& p) { return e.saveAnimation(p, {}); }},
     };
     for (const auto& operation : operations) {
         for (const QString& output : {rom, link, hardLink}) {

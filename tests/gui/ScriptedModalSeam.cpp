@@ -81,3 +81,17 @@ std::optional<int> ScriptedModalSeam::choosePaletteRow(const QString& caption, c
     rowAnswers_.pop_front();
     return answer;
 }
+
+std::optional<vortigan::AnimationChoice>
+ScriptedModalSeam::chooseAnimation(const vortigan::AnimationChoice& proposed) {
+    shown.push_back({Shown::AnimationDialog, {}, {}, {}, {}, {}, proposed});
+    if (whileOpen)
+        whileOpen();
+    if (animationAnswers_.empty()) {
+        ++unscripted;
+        return std::nullopt;
+    }
+    const std::optional<vortigan::AnimationChoice> answer = animationAnswers_.front();
+    animationAnswers_.pop_front();
+    return answer;
+}

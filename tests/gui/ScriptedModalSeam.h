@@ -20,18 +20,22 @@ class ScriptedModalSeam : public vortigan::ModalSeam {
     // Answers for palette choosers: the row chosen, or cancel.
     void choosePaletteNext(int row) { rowAnswers_.push_back(row); }
     void cancelPaletteNext() { rowAnswers_.push_back(std::nullopt); }
+    // Answers for the Save Animation dialog: what is chosen, or cancel.
+    void chooseAnimationNext(const vortigan::AnimationChoice& choice) { animationAnswers_.push_back(choice); }
+    void cancelAnimationNext() { animationAnswers_.push_back(std::nullopt); }
     // The name filter the scripted file answers are chosen under; empty: the dialog's first.
     QString nameFilter;
     // Runs inside every modal interaction, as events that arrive while a dialog is open would.
     std::function<void()> whileOpen;
 
     struct Shown {
-        enum Kind { FileDialog, Message, Input, Error, PaletteChooser } kind;
+        enum Kind { FileDialog, Message, Input, Error, PaletteChooser, AnimationDialog } kind;
         QString text;    // message or error text; input box and palette chooser prompt
         QString caption; // input box and palette chooser caption
         QString value;   // input box default answer
         vortigan::FileDialogRequest request;
         std::vector<vortigan::SwatchRow> rows{}; // palette chooser
+        vortigan::AnimationChoice proposed{};    // animation dialog
     };
     std::vector<Shown> shown;
     int unscripted = 0;
@@ -49,6 +53,8 @@ class ScriptedModalSeam : public vortigan::ModalSeam {
     void showError(const QString& message) override;
     std::optional<int> choosePaletteRow(const QString& caption, const QString& prompt,
                                         const std::vector<vortigan::SwatchRow>& rows) override;
+    std::optional<vortigan::AnimationChoice>
+    chooseAnimation(const vortigan::AnimationChoice& proposed) override;
     QString lastNameFilter() const override { return lastNameFilter_; }
 
   private:
@@ -58,6 +64,7 @@ class ScriptedModalSeam : public vortigan::ModalSeam {
     std::deque<std::optional<QString>> fileAnswers_;
     std::deque<std::optional<QString>> textAnswers_;
     std::deque<std::optional<int>> rowAnswers_;
+    std::deque<std::optional<vortigan::AnimationChoice>> animationAnswers_;
     ModalSeam* previous_;
     QString lastNameFilter_;
 };
