@@ -5,6 +5,7 @@
 #include "editor/CarEditor.h"
 #include "editor/CarSlots.h"
 #include "editor/FileChangeWatcher.h"
+#include "editor/HistoryPictures.h"
 #include "editor/RomFileCheck.h"
 #include "gui/DroppedFile.h"
 #include "gui/HandlerGuard.h"
@@ -245,6 +246,9 @@ void MainWindow::buildControls() {
     keepHistoryAction_->setObjectName(QStringLiteral("keepHistoryAction"));
     keepHistoryAction_->setCheckable(true);
     undoButton_->addAction(keepHistoryAction_);
+    historyAction_ = new QAction(QStringLiteral("History..."), undoButton_);
+    historyAction_->setObjectName(QStringLiteral("historyAction"));
+    undoButton_->addAction(historyAction_);
 
     animationTimer_ = new QTimer(this);
     animationTimer_->setObjectName(QStringLiteral("animationTimer"));
@@ -289,7 +293,8 @@ void MainWindow::connectControls() {
     for (const auto& [action, handler] : {std::pair{findPalettesAction_, &MainWindow::findPalettesInRom},
                                           std::pair{paletteFromRomAction_, &MainWindow::paletteFromRomOffset},
                                           std::pair{writePaletteAction_, &MainWindow::writePaletteIntoRom},
-                                          std::pair{editSpriteAction_, &MainWindow::editSprite}})
+                                          std::pair{editSpriteAction_, &MainWindow::editSprite},
+                                          std::pair{historyAction_, &MainWindow::showHistory}})
         connect(action, &QAction::triggered, this,
                 [this, handler = handler] { HandlerGuard::run([this, handler] { (this->*handler)(); }); });
     spritePreview_->doubleClicked = [this] { editSprite(); };
@@ -523,7 +528,7 @@ void MainWindow::updateLockedControls() {
         button->setEnabled(!running && hasRom);
         button->setToolTip(hasRom ? QString() : chooseRomFirst);
     }
-    for (QAction* action : {findPalettesAction_, paletteFromRomAction_, writePaletteAction_})
+    for (QAction* action : {findPalettesAction_, paletteFromRomAction_, writePaletteAction_, historyAction_})
         action->setEnabled(hasRom);
 }
 
@@ -699,6 +704,26 @@ void MainWindow::editSprite() {
     spriteEditor_->show();
     spriteEditor_->raise();
     spriteEditor_->activateWindow();
+}
+
+void MainWindow::showHistory() {
+    if (!editor_.hasRom())
+        return;
+    HistoryListing listing;
+    const Outcome read = readHistoryListing(editor_.romPath(), editor_.firstCarOffset(), listing);
+    if (!read.isDone()) {
+        report(read, WhenDone::SayNothing);
+        return;
+    }
+    const std::optional<std::uint32_t> state =
+        chooseHistoryState(QFileInfo(editor_.romPath()).fileName(), listing, editor_.palette());
+    if (!state)
+        return;
+    const Outcome outcome = editor_.revertTo(*state);
+    if (outcome.status == Outcome::Status::NothingDone)
+        showMessage(QStringLiteral("The ROM is already in that state; nothing was changed."));
+    report(outcome, WhenDone::SayDone);
+    refreshPreview();
 }
 
 void MainWindow::showSpriteNumber() {

@@ -84,6 +84,9 @@ class MainWindow : public QWidget {
     // The preview's double-click and its context menu: the sprite editor on the current car and sprite, a
     // window of its own (one at a time); refused while the animation runs or before a ROM is chosen.
     void editSprite();
+    // The Undo button's context menu: the ROM's history, from which an earlier state is brought back as one
+    // new change.
+    void showHistory();
     // Asks for a palette's offset as Change Offset asks for the first car's; nothing when cancelled or not a
     // number (which is said).
     std::optional<std::int64_t> askPaletteOffset(const QString& caption, const QString& prompt);
@@ -147,6 +150,7 @@ class MainWindow : public QWidget {
     QAction* writePaletteAction_ = nullptr;
     // Checked: ROM changes are recorded in the ROM's history.
     QAction* keepHistoryAction_ = nullptr;
+    QAction* historyAction_ = nullptr;
     QString paletteOffsetText_; // the palette offset last typed
     QAction* editSpriteAction_ = nullptr;
     QPointer<SpriteEditorWindow> spriteEditor_; // while open

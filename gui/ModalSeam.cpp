@@ -85,4 +85,10 @@ std::optional<int> choosePaletteRow(const QString& caption, const QString& promp
     return ModalSeam::current().choosePaletteRow(caption, prompt, rows);
 }
 
+std::optional<std::uint32_t> chooseHistoryState(const QString& romName, const HistoryListing& listing,
+                                                const Palette& palette) {
+    HandlerGuard::ModalScope modal;
+    return ModalSeam::current().chooseHistoryState(romName, listing, palette);
+}
+
 } // namespace vortigan

@@ -1,5 +1,6 @@
 #include "gui/QtModalSeam.h"
 #include "gui/FileDialog.h"
+#include "gui/HistoryDialog.h"
 #include "gui/PaletteChooser.h"
 #include <QApplication>
 #include <QInputDialog>
@@ -43,6 +44,15 @@ std::optional<int> QtModalSeam::choosePaletteRow(const QString& caption, const Q
     if (chooser.exec() != QDialog::Accepted)
         return std::nullopt;
     return chooser.chosenRow();
+}
+
+std::optional<std::uint32_t> QtModalSeam::chooseHistoryState(const QString& romName,
+                                                             const HistoryListing& listing,
+                                                             const Palette& palette) {
+    HistoryDialog dialog(romName, listing, palette, QApplication::activeWindow());
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return dialog.chosenState();
 }
 
 } // namespace vortigan

@@ -14,6 +14,8 @@ class QtModalSeam : public ModalSeam {
     void showError(const QString& message) override;
     std::optional<int> choosePaletteRow(const QString& caption, const QString& prompt,
                                         const std::vector<SwatchRow>& rows) override;
+    std::optional<std::uint32_t> chooseHistoryState(const QString& romName, const HistoryListing& listing,
+                                                    const Palette& palette) override;
     QString lastNameFilter() const override { return lastNameFilter_; }
 
   private:

@@ -1,4 +1,5 @@
 #include "ScriptedModalSeam.h"
+#include "editor/HistoryPictures.h"
 
 ScriptedModalSeam::ScriptedModalSeam() : previous_(ModalSeam::install(this)) {}
 
@@ -79,5 +80,26 @@ std::optional<int> ScriptedModalSeam::choosePaletteRow(const QString& caption, c
     }
     const std::optional<int> answer = rowAnswers_.front();
     rowAnswers_.pop_front();
+    return answer;
+}
+
+std::optional<std::uint32_t> ScriptedModalSeam::chooseHistoryState(const QString& romName,
+                                                                   const vortigan::HistoryListing& listing,
+                                                                   const vortigan::Palette&) {
+    Shown history{Shown::History, romName, {}, {}, {}};
+    for (const vortigan::HistoryEntry& entry : listing.entries)
+        history.historyLines.push_back(
+            QStringLiteral("%1 %2%3")
+                .arg(entry.number)
+                .arg(entry.record->description, vortigan::historyStateNote(entry.state)));
+    shown.push_back(history);
+    if (whileOpen)
+        whileOpen();
+    if (historyAnswers_.empty()) {
+        ++unscripted;
+        return std::nullopt;
+    }
+    const std::uint32_t answer = historyAnswers_.front();
+    historyAnswers_.pop_front();
     return answer;
 }

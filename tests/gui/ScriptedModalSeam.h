@@ -1,5 +1,6 @@
 #pragma once
 #include "gui/ModalSeam.h"
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <vector>
@@ -20,18 +21,21 @@ class ScriptedModalSeam : public vortigan::ModalSeam {
     // Answers for palette choosers: the row chosen, or cancel.
     void choosePaletteNext(int row) { rowAnswers_.push_back(row); }
     void cancelPaletteNext() { rowAnswers_.push_back(std::nullopt); }
+    // Answers for the History dialog: the state to bring back, or close.
+    void chooseHistoryStateNext(std::uint32_t state) { historyAnswers_.push_back(state); }
     // The name filter the scripted file answers are chosen under; empty: the dialog's first.
     QString nameFilter;
     // Runs inside every modal interaction, as events that arrive while a dialog is open would.
     std::function<void()> whileOpen;
 
     struct Shown {
-        enum Kind { FileDialog, Message, Input, Error, PaletteChooser } kind;
-        QString text;    // message or error text; input box and palette chooser prompt
+        enum Kind { FileDialog, Message, Input, Error, PaletteChooser, History } kind;
+        QString text; // message or error text; input box and palette chooser prompt; History: the ROM's name
         QString caption; // input box and palette chooser caption
         QString value;   // input box default answer
         vortigan::FileDialogRequest request;
         std::vector<vortigan::SwatchRow> rows{}; // palette chooser
+        std::vector<QString> historyLines{};     // History: each entry's number and what, as listed
     };
     std::vector<Shown> shown;
     int unscripted = 0;
@@ -49,6 +53,9 @@ class ScriptedModalSeam : public vortigan::ModalSeam {
     void showError(const QString& message) override;
     std::optional<int> choosePaletteRow(const QString& caption, const QString& prompt,
                                         const std::vector<vortigan::SwatchRow>& rows) override;
+    std::optional<std::uint32_t> chooseHistoryState(const QString& romName,
+                                                    const vortigan::HistoryListing& listing,
+                                                    const vortigan::Palette& palette) override;
     QString lastNameFilter() const override { return lastNameFilter_; }
 
   private:
@@ -58,6 +65,7 @@ class ScriptedModalSeam : public vortigan::ModalSeam {
     std::deque<std::optional<QString>> fileAnswers_;
     std::deque<std::optional<QString>> textAnswers_;
     std::deque<std::optional<int>> rowAnswers_;
+    std::deque<std::uint32_t> historyAnswers_;
     ModalSeam* previous_;
     QString lastNameFilter_;
 };
