@@ -4,6 +4,7 @@
 #include "core/model/SpriteDrawing.h"
 #include "editor/HistoryPictures.h"
 #include <QFile>
+#include <cstring>
 
 using namespace vortigan;
 using Status = Outcome::Status;
@@ -127,6 +128,21 @@ TEST_F(HistoryPicturesTest, SetAsideAndOutsideChangesArePicturedFromWhatTheHisto
     ASSERT_EQ(listing.sprites.size(), 2u);
     expectPicturesMatchStates(listing.sprites[0], 1);
     expectPicturesMatchStates(listing.sprites[1], 2);
+
+    // Rewriting the very byte the last record wrote: that record no longer matches the ROM, and its bytes are
+    // put back all the same, so the states before it are still pictured exactly.
+    const std::vector<SpritePlace> lastPlaces =
+        spritesTouched(listing.state.content.records[1].changes, 0xBF500);
+    ASSERT_EQ(lastPlaces, (std::vector<SpritePlace>{{4, 11}}));
+    const std::int64_t written = listing.state.content.records[1].changes[0].position;
+    outside[qsizetype(written)] = char(outside[qsizetype(written)] ^ 0x77);
+    writeFileBytes(rom, outside);
+    HistoryListing overWritten;
+    ASSERT_TRUE(hasStatus(readHistoryListing(rom, editor.firstCarOffset(), overWritten), Status::Done));
+    ASSERT_EQ(overWritten.sprites.size(), 2u);
+    ASSERT_EQ(overWritten.sprites[1].sprites.size(), 1u);
+    EXPECT_EQ(overWritten.sprites[1].sprites[0].before, spriteBytesIn(states[1], 4, 11));
+    expectPicturesMatchStates(overWritten.sprites[0], 1);
 
     // A record written but never applied (the process stopped before replacing the ROM): from the ROM as it
     // is to what the record would have made of it.
