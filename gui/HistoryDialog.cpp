@@ -1,15 +1,17 @@
 #include "gui/HistoryDialog.h"
 #include "editor/CarSlots.h"
 #include "editor/HistoryPictures.h"
+#include <QAbstractTableModel>
 #include <QDateTime>
 #include <QDialogButtonBox>
 #include <QHeaderView>
 #include <QImage>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStringList>
-#include <QTableWidget>
+#include <QTableView>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -56,11 +58,84 @@ QString spritesInWords(const RecordSprites& sprites) {
     return lines.join(QLatin1Char('\n'));
 }
 
-QTableWidgetItem* textItem(const QString& text) {
-    auto* item = new QTableWidgetItem(text);
-    item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
-    return item;
-}
+// The listing as the table shows it, the first row standing for the ROM before its first change. The pictures
+// are drawn when the table asks for them, for the rows it shows: a history of a thousand block imports would
+// otherwise hold a hundred megabytes of them.
+class HistoryTableModel : public QAbstractTableModel {
+  public:
+    HistoryTableModel(const HistoryListing& listing, const Palette& palette, QObject* parent)
+        : QAbstractTableModel(parent), listing_(listing), palette_(palette) {}
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override {
+        return parent.isValid() ? 0 : int(listing_.entries.size()) + 1;
+    }
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override {
+        return parent.isValid() ? 0 : ColumnCount;
+    }
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
+        static const char* const titles[ColumnCount] = {"No.", "Time", "What", "Bytes", "Before", "After"};
+        if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section >= ColumnCount)
+            return {};
+        return QString::fromLatin1(titles[section]);
+    }
+    QVariant data(const QModelIndex& index, int role) const override {
+        if (!index.isValid())
+            return {};
+        const int row = index.row();
+        const int column = index.column();
+        if (role == Qt::UserRole)
+            return row == 0 ? 0u : listing_.entries[std::size_t(row - 1)].number;
+        if (row == 0) {
+            if (role == Qt::DisplayRole && column == NumberColumn)
+                return QStringLiteral("0");
+            if ((role == Qt::DisplayRole || role == Qt::ToolTipRole) && column == WhatColumn)
+                return QStringLiteral("The ROM before its first recorded change");
+            return {};
+        }
+        const HistoryEntry& entry = listing_.entries[std::size_t(row - 1)];
+        const HistoryRecord& record = *entry.record;
+        const RecordSprites* sprites = std::size_t(row - 1) < listing_.sprites.size() &&
+                                               !listing_.sprites[std::size_t(row - 1)].sprites.empty()
+                                           ? &listing_.sprites[std::size_t(row - 1)]
+                                           : nullptr; // a palette, a checksum: no sprite to show
+        switch (column) {
+        case NumberColumn:
+            return role == Qt::DisplayRole ? QVariant(QString::number(entry.number)) : QVariant();
+        case TimeColumn:
+            return role == Qt::DisplayRole ? QVariant(QDateTime::fromMSecsSinceEpoch(record.time)
+                                                          .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")))
+                                           : QVariant();
+        case WhatColumn:
+            return role == Qt::DisplayRole || role == Qt::ToolTipRole
+                       ? QVariant(record.description + historyStateNote(entry.state))
+                       : QVariant();
+        case BytesColumn:
+            if (role == Qt::TextAlignmentRole)
+                return int(Qt::AlignRight | Qt::AlignVCenter);
+            return role == Qt::DisplayRole ? QVariant(QString::number(record.changedByteCount()))
+                                           : QVariant();
+        case BeforeColumn:
+        case AfterColumn: {
+            if (!sprites)
+                return {};
+            const bool after = column == AfterColumn;
+            if (role == Qt::DecorationRole)
+                return spritePictures(*sprites, palette_, after);
+            if (role == Qt::ToolTipRole)
+                return spritesInWords(*sprites);
+            if (role == Qt::DisplayRole && after && sprites->moreSprites > 0)
+                return QStringLiteral("+%1 more").arg(sprites->moreSprites);
+            return {};
+        }
+        default:
+            return {};
+        }
+    }
+
+  private:
+    const HistoryListing& listing_;
+    Palette palette_;
+};
 
 } // namespace
 
@@ -83,52 +158,29 @@ HistoryDialog::HistoryDialog(const QString& romName, const HistoryListing& listi
     promptLabel->setWordWrap(true);
     layout->addWidget(promptLabel);
 
-    table_ = new QTableWidget(int(listing.entries.size()) + 1, ColumnCount, this);
+    table_ = new QTableView(this);
     table_->setObjectName(QStringLiteral("historyTable"));
-    table_->setHorizontalHeaderLabels({QStringLiteral("No."), QStringLiteral("Time"), QStringLiteral("What"),
-                                       QStringLiteral("Bytes"), QStringLiteral("Before"),
-                                       QStringLiteral("After")});
+    table_->setModel(new HistoryTableModel(listing, palette, table_));
     table_->verticalHeader()->hide();
+    table_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    table_->verticalHeader()->setDefaultSectionSize(spriteSide + 2 * pictureGap);
     table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table_->setSelectionBehavior(QAbstractItemView::SelectRows);
     table_->setSelectionMode(QAbstractItemView::SingleSelection);
     table_->setWordWrap(false);
-    auto* first = textItem(QStringLiteral("0"));
-    first->setData(Qt::UserRole, 0);
-    table_->setItem(0, NumberColumn, first);
-    table_->setItem(0, WhatColumn, textItem(QStringLiteral("The ROM before its first recorded change")));
-    for (std::size_t i = 0; i < listing.entries.size(); ++i) {
-        const HistoryEntry& entry = listing.entries[i];
-        const HistoryRecord& record = *entry.record;
-        const int row = int(i) + 1;
-        auto* number = textItem(QString::number(entry.number));
-        number->setData(Qt::UserRole, entry.number);
-        table_->setItem(row, NumberColumn, number);
-        table_->setItem(
-            row, TimeColumn,
-            textItem(
-                QDateTime::fromMSecsSinceEpoch(record.time).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))));
-        table_->setItem(row, WhatColumn, textItem(record.description + historyStateNote(entry.state)));
-        table_->item(row, WhatColumn)->setToolTip(record.description + historyStateNote(entry.state));
-        auto* bytes = textItem(QString::number(record.changedByteCount()));
-        bytes->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        table_->setItem(row, BytesColumn, bytes);
-        if (i >= listing.sprites.size() || listing.sprites[i].sprites.empty())
-            continue; // a palette, a checksum: no sprite to show
-        const RecordSprites& sprites = listing.sprites[i];
-        for (const bool after : {false, true}) {
-            auto* pictures = textItem(after && sprites.moreSprites > 0
-                                          ? QStringLiteral("+%1 more").arg(sprites.moreSprites)
-                                          : QString());
-            pictures->setData(Qt::DecorationRole, spritePictures(sprites, palette, after));
-            pictures->setToolTip(spritesInWords(sprites));
-            table_->setItem(row, after ? AfterColumn : BeforeColumn, pictures);
-        }
-    }
-    table_->resizeColumnsToContents();
-    table_->resizeRowsToContents();
+    for (const int column : {NumberColumn, TimeColumn, WhatColumn, BytesColumn})
+        table_->resizeColumnToContents(column);
     if (table_->columnWidth(WhatColumn) > widestDescription)
         table_->setColumnWidth(WhatColumn, widestDescription);
+    // Room for the most pictures a row has, and "+39 more" after them.
+    std::size_t mostPictures = 0;
+    for (const RecordSprites& sprites : listing.sprites)
+        mostPictures = std::max(mostPictures, sprites.sprites.size());
+    const int picturesWidth = int(mostPictures) * (spriteSide + pictureGap) + 2 * pictureGap;
+    table_->setColumnWidth(BeforeColumn, std::max(picturesWidth, 60));
+    table_->setColumnWidth(
+        AfterColumn,
+        std::max(picturesWidth + fontMetrics().horizontalAdvance(QStringLiteral("+45 more")) + 16, 60));
     layout->addWidget(table_);
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
@@ -137,9 +189,10 @@ HistoryDialog::HistoryDialog(const QString& romName, const HistoryListing& listi
     layout->addWidget(buttons);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    connect(table_, &QTableWidget::itemSelectionChanged, this, [this] { updateRestoreButton(); });
+    connect(table_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this] { updateRestoreButton(); });
     table_->selectRow(int(applied_)); // the state the ROM is in now
-    table_->scrollToItem(table_->item(int(applied_), NumberColumn));
+    table_->scrollTo(table_->model()->index(int(applied_), NumberColumn));
     updateRestoreButton();
     // Wide enough for the whole table where the screen allows, the pictures of six sprites twice included.
     const int tableWidth = table_->horizontalHeader()->length() + 2 * table_->frameWidth() +
@@ -152,11 +205,10 @@ HistoryDialog::HistoryDialog(const QString& romName, const HistoryListing& listi
 }
 
 std::optional<std::uint32_t> HistoryDialog::chosenState() const {
-    const QList<QTableWidgetItem*> selected = table_->selectedItems();
+    const QModelIndexList selected = table_->selectionModel()->selectedRows();
     if (selected.isEmpty())
         return std::nullopt;
-    const std::uint32_t number =
-        table_->item(selected.first()->row(), NumberColumn)->data(Qt::UserRole).toUInt();
+    const std::uint32_t number = selected.first().data(Qt::UserRole).toUInt();
     if (number > applied_)
         return std::nullopt; // set aside: the ROM never had it
     return number;

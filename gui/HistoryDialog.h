@@ -5,7 +5,7 @@
 #include <optional>
 
 class QPushButton;
-class QTableWidget;
+class QTableView;
 
 namespace vortigan {
 
@@ -20,6 +20,7 @@ class HistoryDialog : public QDialog {
     Q_OBJECT
 
   public:
+    // listing must outlive the dialog: its pictures are drawn from it as the rows are shown.
     HistoryDialog(const QString& romName, const HistoryListing& listing, const Palette& palette,
                   QWidget* parent = nullptr);
 
@@ -30,7 +31,7 @@ class HistoryDialog : public QDialog {
   private:
     void updateRestoreButton();
 
-    QTableWidget* table_ = nullptr;
+    QTableView* table_ = nullptr;
     QPushButton* restoreButton_ = nullptr;
     std::size_t applied_ = 0; // the changes the ROM has had: the states that can be brought back are 0..this
 };

@@ -5,7 +5,7 @@
 #include "editor/HistoryPictures.h"
 #include "gui/HistoryDialog.h"
 #include <QPushButton>
-#include <QTableWidget>
+#include <QTableView>
 
 using namespace vortigan;
 
@@ -24,9 +24,12 @@ Outcome setPixel(CarEditor& editor, int sprite, int x, int y, std::uint8_t& draw
     });
 }
 
-QImage pictureIn(QTableWidget* table, int row, int column) {
-    QTableWidgetItem* item = table->item(row, column);
-    return item ? item->data(Qt::DecorationRole).value<QImage>() : QImage();
+QVariant shown(QTableView* table, int row, int column, int role = Qt::DisplayRole) {
+    return table->model()->index(row, column).data(role);
+}
+
+QImage pictureIn(QTableView* table, int row, int column) {
+    return shown(table, row, column, Qt::DecorationRole).value<QImage>();
 }
 
 } // namespace
@@ -48,17 +51,17 @@ TEST_F(WindowFixture, HistoryDialogListsTheChangesWithTheirSpritesAndOffersTheSt
     ASSERT_TRUE(readHistoryListing(rom, editor.firstCarOffset(), listing).isDone());
     const Palette palette = editor.palette();
     HistoryDialog dialog(QStringLiteral("game.bin"), listing, palette);
-    auto* table = dialog.findChild<QTableWidget*>(QStringLiteral("historyTable"));
+    auto* table = dialog.findChild<QTableView*>(QStringLiteral("historyTable"));
     auto* restore = dialog.findChild<QPushButton*>(QStringLiteral("restoreButton"));
     ASSERT_NE(table, nullptr);
     ASSERT_NE(restore, nullptr);
 
-    ASSERT_EQ(table->rowCount(), 5);
-    EXPECT_EQ(table->item(0, What)->text(), QStringLiteral("The ROM before its first recorded change"));
-    EXPECT_TRUE(table->item(1, What)->text().startsWith(QStringLiteral("Draw on sprite 6 of car 4")));
-    EXPECT_EQ(table->item(1, Bytes)->text(), QStringLiteral("1"));
-    EXPECT_TRUE(table->item(2, What)->text().endsWith(QStringLiteral("  (undone)")));
-    EXPECT_TRUE(table->item(4, What)->text().contains(QStringLiteral("(set aside")));
+    ASSERT_EQ(table->model()->rowCount(), 5);
+    EXPECT_EQ(shown(table, 0, What).toString(), QStringLiteral("The ROM before its first recorded change"));
+    EXPECT_TRUE(shown(table, 1, What).toString().startsWith(QStringLiteral("Draw on sprite 6 of car 4")));
+    EXPECT_EQ(shown(table, 1, Bytes).toString(), QStringLiteral("1"));
+    EXPECT_TRUE(shown(table, 2, What).toString().endsWith(QStringLiteral("  (undone)")));
+    EXPECT_TRUE(shown(table, 4, What).toString().contains(QStringLiteral("(set aside")));
 
     // The stroke's sprite, before and after, at its size in the game, through the palette.
     const QImage before = pictureIn(table, 1, Before);
@@ -68,7 +71,8 @@ TEST_F(WindowFixture, HistoryDialogListsTheChangesWithTheirSpritesAndOffersTheSt
     EXPECT_EQ(after.pixel(10, 20), palette.colour(drawn) | 0xFF000000u);
     EXPECT_EQ(before.pixel(10, 20), palette.colour((drawn + 15) & 15) | 0xFF000000u);
     EXPECT_EQ(before.pixel(11, 20), after.pixel(11, 20));
-    EXPECT_TRUE(table->item(1, After)->toolTip().contains(QStringLiteral("sprite 6 of car 4")));
+    EXPECT_TRUE(
+        shown(table, 1, After, Qt::ToolTipRole).toString().contains(QStringLiteral("sprite 6 of car 4")));
     // A palette written outside the car blocks shows no picture.
     EXPECT_TRUE(pictureIn(table, 2, Before).isNull());
 
