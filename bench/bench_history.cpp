@@ -3,16 +3,19 @@
 //                     a hundred imports;
 //   Import/NoHistory  the same import with the history turned off;
 //   Revert/ToFirst    revert to the ROM before its first change, after 1,000 recorded changes;
+//   Listing/Pictures  the window's History dialog's listing of those 1,000 changes with the sprites each
+//                     rewrote, before and after (one walk backward over the ROM);
 //   Limit/WriteRom    one durable write of the ROM (read whole, block changed, QSaveFile).
 // Imports alternate between two sheets so that each one changes the ROM.
 #include "BenchApplication.h"
 #include "DurableRomWrite.h"
 #include "SyntheticRom.h"
-#include "core/model/CarBlock.h"
 #include "core/files/HistoryFile.h"
 #include "core/files/RomDifference.h"
 #include "core/files/RomFile.h"
+#include "core/model/CarBlock.h"
 #include "editor/CarEditor.h"
+#include "editor/HistoryPictures.h"
 #include "editor/RomHistory.h"
 #include <QDateTime>
 #include <QFile>
@@ -144,6 +147,17 @@ void revertToFirst(benchmark::State& run, HistoryFixture& f) {
     failUnless(run, ok, "the ROM was not reverted");
 }
 
+void listingWithPictures(benchmark::State& run, HistoryFixture& f) {
+    bool ok = true;
+    for (auto _ : run) {
+        HistoryListing listing;
+        ok = readHistoryListing(f.path("revert-pristine-after.bin"), defaultFirstCarOffset, listing)
+                 .isDone() &&
+             listing.sprites.size() == std::size_t(changesBeforeRevert) && ok;
+    }
+    failUnless(run, ok, "the history was not listed");
+}
+
 // The steps a recorded change adds: the digest of a 4 MiB ROM, the stretches where two of them differ, and
 // reading the history of the earlier imports.
 void stepRomDigest(benchmark::State& run, HistoryFixture&) {
@@ -190,6 +204,7 @@ int main(int argc, char** argv) {
                                      {"Import/History", importWithHistory},
                                      {"Import/NoHistory", importWithoutHistory},
                                      {"Revert/ToFirst", revertToFirst},
+                                     {"Listing/Pictures", listingWithPictures},
                                      {"Step/RomDigest", stepRomDigest},
                                      {"Step/ChangedBytes", stepChangedBytes},
                                      {"Step/ReadHistory", stepReadHistory},

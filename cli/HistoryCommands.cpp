@@ -2,6 +2,7 @@
 // recorded in the same history.
 #include "cli/CommandContext.h"
 #include "cli/CommandEditor.h"
+#include "editor/HistoryPictures.h"
 #include "editor/RomHistory.h"
 #include <QDateTime>
 
@@ -23,18 +24,6 @@ std::optional<int> countArgument(const CommandContext& context) {
     return count;
 }
 
-QString stateNote(HistoryEntry::State state) {
-    switch (state) {
-    case HistoryEntry::State::Applied:
-        return QString();
-    case HistoryEntry::State::Undone:
-        return QStringLiteral("  (undone)");
-    case HistoryEntry::State::SetAside:
-        return QStringLiteral("  (set aside: the program was stopped before it changed the ROM)");
-    }
-    return QString();
-}
-
 int history(CommandContext& context) {
     const QString rom = context.arguments.value(0);
     RomHistoryState state;
@@ -50,7 +39,7 @@ int history(CommandContext& context) {
             << entry.number << "  "
             << QDateTime::fromMSecsSinceEpoch(record.time).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))
             << "  " << record.description << "  " << record.changedByteCount()
-            << (record.changedByteCount() == 1 ? " byte" : " bytes") << stateNote(entry.state) << '\n';
+            << (record.changedByteCount() == 1 ? " byte" : " bytes") << historyStateNote(entry.state) << '\n';
     }
     if (!state.romMatches)
         context.out << "changed by another program since change " << state.applied

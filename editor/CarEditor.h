@@ -7,9 +7,11 @@
 #include "core/model/PalettePresets.h"
 #include "core/model/PreviewRendering.h"
 #include "editor/HistoryMerging.h"
+#include "editor/HistoryStep.h"
 #include "editor/Outcome.h"
 #include "editor/RomHistory.h"
 #include "editor/RotationAnimation.h"
+#include "editor/SpriteStroke.h"
 #include "editor/UndoCopy.h"
 #include <QImage>
 #include <QString>
@@ -166,6 +168,13 @@ class CarEditor {
     // new ones, which are encoded and written in one ROM change, as Open Image writes a sprite; the block as
     // it was becomes the undo copy. A stroke therefore lands on what the ROM holds, never on a stale copy.
     Outcome drawOnSprite(int sprite, const std::function<SpriteIndices(const SpriteIndices&)>& draw);
+    // Undo and redo of a stroke: the sprite's indices from before the stroke (undo) or after it (redo)
+    // written back, as one ROM change. While the history is kept and the stroke's own record is the history's
+    // next to undo (redo), that goes through the history, recorded as an Undo (Redo) of that record;
+    // otherwise (history off, or another change came in between) as a new change, as drawOnSprite writes one.
+    // Either way the block as it was becomes the undo copy.
+    Outcome undoStroke(const SpriteStroke& stroke) { return stepStroke(stroke, HistoryStep::Undo); }
+    Outcome redoStroke(const SpriteStroke& stroke) { return stepStroke(stroke, HistoryStep::Redo); }
 
     // The preview: the current sprite of the current car, read from the ROM now, drawn through palette(),
     // mirrored while the animation shows the way back, enlarged four times (192 x 192). False, target
@@ -196,6 +205,7 @@ class CarEditor {
     // Changes the current car's block as the ROM holds it now, in one ROM change; the block as it was becomes
     // the undo copy once the change is written.
     Outcome changeCurrentBlock(const QString& description, const std::function<void(CarBlock&)>& change);
+    Outcome stepStroke(const SpriteStroke& stroke, HistoryStep step);
     // Every change of the ROM that Undo can take back ends here once it is written: the bytes at position as
     // they were before and as the change wrote them.
     void rememberChange(std::int64_t position, const QByteArray& before, const QByteArray& written);

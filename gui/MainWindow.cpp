@@ -5,6 +5,7 @@
 #include "editor/CarEditor.h"
 #include "editor/CarSlots.h"
 #include "editor/FileChangeWatcher.h"
+#include "editor/HistoryPictures.h"
 #include "editor/RomFileCheck.h"
 #include "gui/DroppedFile.h"
 #include "gui/HandlerGuard.h"
@@ -250,6 +251,9 @@ void MainWindow::buildControls() {
     keepHistoryAction_->setObjectName(QStringLiteral("keepHistoryAction"));
     keepHistoryAction_->setCheckable(true);
     undoButton_->addAction(keepHistoryAction_);
+    historyAction_ = new QAction(QStringLiteral("History..."), undoButton_);
+    historyAction_->setObjectName(QStringLiteral("historyAction"));
+    undoButton_->addAction(historyAction_);
 
     animationTimer_ = new QTimer(this);
     animationTimer_->setObjectName(QStringLiteral("animationTimer"));
@@ -295,7 +299,8 @@ void MainWindow::connectControls() {
                                           std::pair{paletteFromRomAction_, &MainWindow::paletteFromRomOffset},
                                           std::pair{writePaletteAction_, &MainWindow::writePaletteIntoRom},
                                           std::pair{editSpriteAction_, &MainWindow::editSprite},
-                                          std::pair{saveAnimationAction_, &MainWindow::saveAnimation}})
+                                          std::pair{saveAnimationAction_, &MainWindow::saveAnimation},
+                                          std::pair{historyAction_, &MainWindow::showHistory}})
         connect(action, &QAction::triggered, this,
                 [this, handler = handler] { HandlerGuard::run([this, handler] { (this->*handler)(); }); });
     spritePreview_->doubleClicked = [this] { editSprite(); };
@@ -529,9 +534,10 @@ void MainWindow::updateLockedControls() {
         button->setEnabled(!running && hasRom);
         button->setToolTip(hasRom ? QString() : chooseRomFirst);
     }
-    // Saving the animation reads the ROM only: it works while the animation runs too.
-    for (QAction* action :
-         {findPalettesAction_, paletteFromRomAction_, writePaletteAction_, saveAnimationAction_})
+    // Saving the animation and the history's listing read the ROM only: they work while the animation runs
+    // too.
+    for (QAction* action : {findPalettesAction_, paletteFromRomAction_, writePaletteAction_,
+                            saveAnimationAction_, historyAction_})
         action->setEnabled(hasRom);
 }
 
@@ -725,6 +731,26 @@ void MainWindow::saveAnimation() {
     report(editor_.saveAnimation(
                *path, {choice->scale, frameIntervalMs(speedSlider_->value()), choice->colourZeroTransparent}),
            WhenDone::SayNothing);
+}
+
+void MainWindow::showHistory() {
+    if (!editor_.hasRom())
+        return;
+    HistoryListing listing;
+    const Outcome read = readHistoryListing(editor_.romPath(), editor_.firstCarOffset(), listing);
+    if (!read.isDone()) {
+        report(read, WhenDone::SayNothing);
+        return;
+    }
+    const std::optional<std::uint32_t> state =
+        chooseHistoryState(QFileInfo(editor_.romPath()).fileName(), listing, editor_.palette());
+    if (!state)
+        return;
+    const Outcome outcome = editor_.revertTo(*state);
+    if (outcome.status == Outcome::Status::NothingDone)
+        showMessage(QStringLiteral("The ROM is already in that state; nothing was changed."));
+    report(outcome, WhenDone::SayDone);
+    refreshPreview();
 }
 
 void MainWindow::showSpriteNumber() {

@@ -87,6 +87,9 @@ class MainWindow : public QWidget {
     // The preview's context menu: the rotation saved as an animated GIF, through the chosen palette, at the
     // speed slider's pace, at the size and with the transparency the dialog asks for.
     void saveAnimation();
+    // The Undo button's context menu: the ROM's history, from which an earlier state is brought back as one
+    // new change.
+    void showHistory();
     // Asks for a palette's offset as Change Offset asks for the first car's; nothing when cancelled or not a
     // number (which is said).
     std::optional<std::int64_t> askPaletteOffset(const QString& caption, const QString& prompt);
@@ -150,6 +153,7 @@ class MainWindow : public QWidget {
     QAction* writePaletteAction_ = nullptr;
     // Checked: ROM changes are recorded in the ROM's history.
     QAction* keepHistoryAction_ = nullptr;
+    QAction* historyAction_ = nullptr;
     QString paletteOffsetText_; // the palette offset last typed
     QAction* editSpriteAction_ = nullptr;
     QPointer<SpriteEditorWindow> spriteEditor_; // while open

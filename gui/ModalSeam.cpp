@@ -90,4 +90,10 @@ std::optional<AnimationChoice> chooseAnimation(const AnimationChoice& proposed) 
     return ModalSeam::current().chooseAnimation(proposed);
 }
 
+std::optional<std::uint32_t> chooseHistoryState(const QString& romName, const HistoryListing& listing,
+                                                const Palette& palette) {
+    HandlerGuard::ModalScope modal;
+    return ModalSeam::current().chooseHistoryState(romName, listing, palette);
+}
+
 } // namespace vortigan

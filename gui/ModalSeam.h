@@ -2,10 +2,13 @@
 #include "core/model/Palette.h"
 #include <QString>
 #include <QStringList>
+#include <cstdint>
 #include <optional>
 #include <vector>
 
 namespace vortigan {
+
+struct HistoryListing;
 
 // What a file dialog asks. The window keeps one for each of its dialogs, so that each proposes the name
 // last chosen in it.
@@ -67,6 +70,11 @@ class ModalSeam {
                                                 const std::vector<SwatchRow>& rows) = 0;
     // The Save Animation dialog, starting from proposed: what was chosen; nothing when it was cancelled.
     virtual std::optional<AnimationChoice> chooseAnimation(const AnimationChoice& proposed) = 0;
+    // The History dialog (see HistoryDialog) over a ROM's history, its sprites drawn through palette: the
+    // state chosen to bring back (the number of the change after which; 0: before the first); nothing when
+    // the dialog was closed.
+    virtual std::optional<std::uint32_t>
+    chooseHistoryState(const QString& romName, const HistoryListing& listing, const Palette& palette) = 0;
     // The name filter chosen in the file dialog accepted last.
     virtual QString lastNameFilter() const { return {}; }
 
@@ -85,5 +93,7 @@ void showError(const QString& message);
 std::optional<int> choosePaletteRow(const QString& caption, const QString& prompt,
                                     const std::vector<SwatchRow>& rows);
 std::optional<AnimationChoice> chooseAnimation(const AnimationChoice& proposed);
+std::optional<std::uint32_t> chooseHistoryState(const QString& romName, const HistoryListing& listing,
+                                                const Palette& palette);
 
 } // namespace vortigan

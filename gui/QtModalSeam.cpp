@@ -1,6 +1,7 @@
 #include "gui/QtModalSeam.h"
 #include "gui/AnimationDialog.h"
 #include "gui/FileDialog.h"
+#include "gui/HistoryDialog.h"
 #include "gui/PaletteChooser.h"
 #include <QApplication>
 #include <QInputDialog>
@@ -51,6 +52,15 @@ std::optional<AnimationChoice> QtModalSeam::chooseAnimation(const AnimationChoic
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
     return dialog.choice();
+}
+
+std::optional<std::uint32_t> QtModalSeam::chooseHistoryState(const QString& romName,
+                                                             const HistoryListing& listing,
+                                                             const Palette& palette) {
+    HistoryDialog dialog(romName, listing, palette, QApplication::activeWindow());
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return dialog.chosenState();
 }
 
 } // namespace vortigan

@@ -15,6 +15,8 @@ class QtModalSeam : public ModalSeam {
     std::optional<int> choosePaletteRow(const QString& caption, const QString& prompt,
                                         const std::vector<SwatchRow>& rows) override;
     std::optional<AnimationChoice> chooseAnimation(const AnimationChoice& proposed) override;
+    std::optional<std::uint32_t> chooseHistoryState(const QString& romName, const HistoryListing& listing,
+                                                    const Palette& palette) override;
     QString lastNameFilter() const override { return lastNameFilter_; }
 
   private:

@@ -333,7 +333,7 @@ void SpriteEditorWindow::writeIfItChanges(const std::function<SpriteIndices(cons
 }
 
 void SpriteEditorWindow::writeStroke(const std::function<SpriteIndices(const SpriteIndices&)>& drawing) {
-    Stroke stroke;
+    SpriteStroke stroke;
     stroke.sprite = sprite_;
     const Outcome outcome = editor_.drawOnSprite(sprite_, [&stroke, &drawing](const SpriteIndices& inRom) {
         stroke.before = inRom;
@@ -347,18 +347,13 @@ void SpriteEditorWindow::writeStroke(const std::function<SpriteIndices(const Spr
     afterWrite(outcome);
 }
 
-bool SpriteEditorWindow::writeIndices(int sprite, const SpriteIndices& indices) {
-    const Outcome outcome =
-        editor_.drawOnSprite(sprite, [&indices](const SpriteIndices&) { return indices; });
-    afterWrite(outcome);
-    return outcome.isDone();
-}
-
 void SpriteEditorWindow::undoStroke() {
     if (done_.empty() || stroking_)
         return;
-    const Stroke stroke = done_.back();
-    if (!writeIndices(stroke.sprite, stroke.before))
+    const SpriteStroke stroke = done_.back();
+    const Outcome outcome = editor_.undoStroke(stroke);
+    afterWrite(outcome);
+    if (!outcome.isDone())
         return;
     done_.pop_back();
     undone_.push_back(stroke);
@@ -368,8 +363,10 @@ void SpriteEditorWindow::undoStroke() {
 void SpriteEditorWindow::redoStroke() {
     if (undone_.empty() || stroking_)
         return;
-    const Stroke stroke = undone_.back();
-    if (!writeIndices(stroke.sprite, stroke.after))
+    const SpriteStroke stroke = undone_.back();
+    const Outcome outcome = editor_.redoStroke(stroke);
+    afterWrite(outcome);
+    if (!outcome.isDone())
         return;
     undone_.pop_back();
     done_.push_back(stroke);

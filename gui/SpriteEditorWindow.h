@@ -1,5 +1,6 @@
 #pragma once
 #include "core/model/SpriteDrawing.h"
+#include "editor/SpriteStroke.h"
 #include <QWidget>
 #include <cstdint>
 #include <functional>
@@ -24,7 +25,8 @@ class SpriteCanvas;
 // through the session's palette. It shows what the session holds (showRom, called whenever the main window
 // shows something new) and turns the mouse and keys into drawing operations; each stroke (press to
 // release, a fill, a mirror, a shift) is one ROM change through the session. Its own undo and redo go back
-// and forth through its strokes, each again a ROM change.
+// and forth through its strokes, each again a ROM change: an Undo or Redo of the stroke's record in the ROM's
+// history when that is the history's next (see CarEditor::undoStroke).
 class SpriteEditorWindow : public QWidget {
     Q_OBJECT
 
@@ -60,13 +62,6 @@ class SpriteEditorWindow : public QWidget {
     void keyPressEvent(QKeyEvent* event) override;
 
   private:
-    // One stroke as it was written: what the sprite held just before and what it became.
-    struct Stroke {
-        int sprite = 0;
-        SpriteIndices before{};
-        SpriteIndices after{};
-    };
-
     void buildControls();
     void chooseTool(Tool tool);
     void choosePrimary(int index);
@@ -85,8 +80,6 @@ class SpriteEditorWindow : public QWidget {
     void writeIfItChanges(const std::function<SpriteIndices(const SpriteIndices&)>& drawing);
     void undoStroke();
     void redoStroke();
-    // Writes indices over the sprite a stroke was made on, as one ROM change: undo and redo.
-    bool writeIndices(int sprite, const SpriteIndices& indices);
     void afterWrite(const Outcome& outcome);
 
     void showTitle();
@@ -117,8 +110,8 @@ class SpriteEditorWindow : public QWidget {
     // What the strokes were made on; another block or ROM ends the history.
     QString historyRom_;
     std::int64_t historyBlock_ = -1;
-    std::vector<Stroke> done_;
-    std::vector<Stroke> undone_;
+    std::vector<SpriteStroke> done_;
+    std::vector<SpriteStroke> undone_;
 
     SpriteCanvas* canvas_ = nullptr;
     PreviewWidget* actualSize_ = nullptr;

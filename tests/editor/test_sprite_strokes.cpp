@@ -1,8 +1,11 @@
 // The sprite editor's strokes on real ROM files: each drawing operation lands in the ROM as one change of
 // exactly that sprite, on the bytes the ROM holds at that moment, with the one-level undo; a write that
-// fails changes nothing.
+// fails changes nothing. The editor's undo and redo of a stroke step through the ROM's history while the
+// stroke is the history's next.
 #include "EditorFixture.h"
 #include "core/model/SpriteDrawing.h"
+#include "editor/RomHistory.h"
+#include <QFile>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -130,3 +133,99 @@ TEST(SpriteStrokeWithoutRom, DoesNothing) {
 }
 
 } // namespace
+
+namespace {
+
+class StrokeHistoryTest : public SpriteStrokeTest {
+  protected:
+    // A stroke as the sprite editor writes it: the sprite's indices just before and after.
+    SpriteStroke stroke(SpritePoint at, std::uint8_t index) {
+        SpriteStroke written;
+        written.sprite = sprite;
+        EXPECT_TRUE(hasStatus(editor.drawOnSprite(sprite,
+                                                  [&](const SpriteIndices& s) {
+                                                      written.before = s;
+                                                      written.after = drawPoint(s, at, index);
+                                                      return written.after;
+                                                  }),
+                              Status::Done));
+        return written;
+    }
+    // Each record's kind and targets, oldest first.
+    std::vector<std::pair<HistoryKind, std::vector<std::uint32_t>>> kinds() const {
+        RomHistoryState state;
+        std::vector<HistoryEntry> entries;
+        EXPECT_TRUE(hasStatus(listRomHistory(rom, state, entries), Status::Done));
+        std::vector<std::pair<HistoryKind, std::vector<std::uint32_t>>> result;
+        for (const HistoryEntry& entry : entries)
+            result.emplace_back(entry.record->kind, entry.record->targets);
+        return result;
+    }
+    QByteArray withSprite(const QByteArray& bytes, const SpriteIndices& indices) const {
+        return withBytes(bytes, spriteAt(car, sprite), encodedSprite(indices));
+    }
+};
+
+} // namespace
+
+TEST_F(StrokeHistoryTest, UndoAndRedoOfAStrokeAreAnUndoAndARedoOfItsRecord) {
+    const SpriteStroke first = stroke({1, 2}, std::uint8_t(spriteIn(original, car, sprite)[2 * 48 + 1] ^ 1));
+    const QByteArray afterFirst = romBytes();
+    ASSERT_NE(afterFirst, original);
+
+    ASSERT_TRUE(hasStatus(editor.undoStroke(first), Status::Done));
+    EXPECT_EQ(firstDifference(romBytes(), original), -1);
+    ASSERT_TRUE(hasStatus(editor.redoStroke(first), Status::Done));
+    EXPECT_EQ(firstDifference(romBytes(), afterFirst), -1);
+    ASSERT_TRUE(hasStatus(editor.undoStroke(first), Status::Done));
+    EXPECT_EQ(firstDifference(romBytes(), original), -1);
+    using K = HistoryKind;
+    EXPECT_EQ(kinds(), (std::vector<std::pair<K, std::vector<std::uint32_t>>>{
+                           {K::Change, {}}, {K::Undo, {1}}, {K::Redo, {1}}, {K::Undo, {1}}}));
+
+    // The main window's one-level Undo takes back the last of them, as after any stroke.
+    ASSERT_TRUE(hasStatus(editor.undoImport(), Status::Done));
+    EXPECT_EQ(firstDifference(romBytes(), afterFirst), -1);
+}
+
+TEST_F(StrokeHistoryTest, WhenTheStrokeIsNotTheHistorysNextItsUndoAndRedoAreNewChanges) {
+    using K = HistoryKind;
+    using Kinds = std::vector<std::pair<K, std::vector<std::uint32_t>>>;
+    struct Case {
+        const char* name;
+        std::function<void()> between; // after the stroke, before its undo
+        Kinds expected;                // the history after stroke, undo and redo
+    };
+    const std::vector<Case> cases = {
+        {"history off", [] {}, {}},
+        {"another change came in between",
+         [this] { ASSERT_TRUE(editor.writePaletteToRom(0x200).isDone()); },
+         {{K::Change, {}}, {K::Change, {}}, {K::Change, {}}, {K::Change, {}}}},
+        {"another program changed the ROM",
+         [this] {
+             QByteArray bytes = romBytes();
+             bytes[3] = char(bytes[3] ^ 0x5A);
+             writeFileBytes(rom, bytes);
+         },
+         {{K::Change, {}}, {K::OutsideChange, {}}, {K::Change, {}}, {K::Change, {}}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFileBytes(rom, original);
+        QFile::remove(rom + QStringLiteral(".history"));
+        editor.keepHistory(c.name != std::string("history off"));
+        const SpriteStroke written =
+            stroke({30, 40}, std::uint8_t(spriteIn(original, car, sprite)[40 * 48 + 30] ^ 3));
+        c.between();
+        const QByteArray between = romBytes();
+        ASSERT_TRUE(hasStatus(editor.undoStroke(written), Status::Done));
+        EXPECT_EQ(firstDifference(romBytes(), withSprite(between, written.before)), -1);
+        ASSERT_TRUE(hasStatus(editor.redoStroke(written), Status::Done));
+        EXPECT_EQ(firstDifference(romBytes(), withSprite(between, written.after)), -1);
+        if (c.expected.empty())
+            EXPECT_FALSE(QFile::exists(rom + QStringLiteral(".history")));
+        else
+            EXPECT_EQ(kinds(), c.expected);
+    }
+    editor.keepHistory(true);
+}

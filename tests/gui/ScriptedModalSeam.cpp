@@ -1,4 +1,5 @@
 #include "ScriptedModalSeam.h"
+#include "editor/HistoryPictures.h"
 
 ScriptedModalSeam::ScriptedModalSeam() : previous_(ModalSeam::install(this)) {}
 
@@ -93,5 +94,26 @@ ScriptedModalSeam::chooseAnimation(const vortigan::AnimationChoice& proposed) {
     }
     const std::optional<vortigan::AnimationChoice> answer = animationAnswers_.front();
     animationAnswers_.pop_front();
+    return answer;
+}
+
+std::optional<std::uint32_t> ScriptedModalSeam::chooseHistoryState(const QString& romName,
+                                                                   const vortigan::HistoryListing& listing,
+                                                                   const vortigan::Palette&) {
+    Shown history{Shown::History, romName, {}, {}, {}};
+    for (const vortigan::HistoryEntry& entry : listing.entries)
+        history.historyLines.push_back(
+            QStringLiteral("%1 %2%3")
+                .arg(entry.number)
+                .arg(entry.record->description, vortigan::historyStateNote(entry.state)));
+    shown.push_back(history);
+    if (whileOpen)
+        whileOpen();
+    if (historyAnswers_.empty()) {
+        ++unscripted;
+        return std::nullopt;
+    }
+    const std::uint32_t answer = historyAnswers_.front();
+    historyAnswers_.pop_front();
     return answer;
 }

@@ -1,5 +1,6 @@
 #pragma once
 #include "gui/ModalSeam.h"
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <vector>
@@ -23,19 +24,22 @@ class ScriptedModalSeam : public vortigan::ModalSeam {
     // Answers for the Save Animation dialog: what is chosen, or cancel.
     void chooseAnimationNext(const vortigan::AnimationChoice& choice) { animationAnswers_.push_back(choice); }
     void cancelAnimationNext() { animationAnswers_.push_back(std::nullopt); }
+    // Answers for the History dialog: the state to bring back, or close.
+    void chooseHistoryStateNext(std::uint32_t state) { historyAnswers_.push_back(state); }
     // The name filter the scripted file answers are chosen under; empty: the dialog's first.
     QString nameFilter;
     // Runs inside every modal interaction, as events that arrive while a dialog is open would.
     std::function<void()> whileOpen;
 
     struct Shown {
-        enum Kind { FileDialog, Message, Input, Error, PaletteChooser, AnimationDialog } kind;
-        QString text;    // message or error text; input box and palette chooser prompt
+        enum Kind { FileDialog, Message, Input, Error, PaletteChooser, AnimationDialog, History } kind;
+        QString text; // message or error text; input box and palette chooser prompt; History: the ROM's name
         QString caption; // input box and palette chooser caption
         QString value;   // input box default answer
         vortigan::FileDialogRequest request;
         std::vector<vortigan::SwatchRow> rows{}; // palette chooser
         vortigan::AnimationChoice proposed{};    // animation dialog
+        std::vector<QString> historyLines{};     // History: each entry's number and what, as listed
     };
     std::vector<Shown> shown;
     int unscripted = 0;
@@ -55,6 +59,9 @@ class ScriptedModalSeam : public vortigan::ModalSeam {
                                         const std::vector<vortigan::SwatchRow>& rows) override;
     std::optional<vortigan::AnimationChoice>
     chooseAnimation(const vortigan::AnimationChoice& proposed) override;
+    std::optional<std::uint32_t> chooseHistoryState(const QString& romName,
+                                                    const vortigan::HistoryListing& listing,
+                                                    const vortigan::Palette& palette) override;
     QString lastNameFilter() const override { return lastNameFilter_; }
 
   private:
@@ -65,6 +72,7 @@ class ScriptedModalSeam : public vortigan::ModalSeam {
     std::deque<std::optional<QString>> textAnswers_;
     std::deque<std::optional<int>> rowAnswers_;
     std::deque<std::optional<vortigan::AnimationChoice>> animationAnswers_;
+    std::deque<std::uint32_t> historyAnswers_;
     ModalSeam* previous_;
     QString lastNameFilter_;
 };

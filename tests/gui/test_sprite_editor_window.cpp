@@ -5,6 +5,7 @@
 #include "core/model/PalettePresets.h"
 #include "core/model/SpriteCanvasRendering.h"
 #include "core/model/SpriteDrawing.h"
+#include "editor/RomHistory.h"
 #include "gui/PreviewWidget.h"
 #include "gui/SpriteCanvas.h"
 #include "gui/SpriteEditorWindow.h"
@@ -201,6 +202,19 @@ TEST_F(SpriteEditorWindowTest, UndoAndRedoGoThroughTheStrokesAsRomChanges) {
     EXPECT_FALSE(opened->canRedo());
     EXPECT_EQ(opened->shownIndices(), shifted);
     EXPECT_EQ(shownPreview(), expectedPreview(0, 0));
+
+    // In the ROM's history the strokes are two changes, and the undos and redos steps through them.
+    RomHistoryState state;
+    std::vector<HistoryEntry> entries;
+    ASSERT_TRUE(listRomHistory(rom, state, entries).isDone());
+    const std::vector<std::pair<HistoryKind, std::vector<std::uint32_t>>> expected = {
+        {HistoryKind::Change, {}}, {HistoryKind::Change, {}}, {HistoryKind::Undo, {2}},
+        {HistoryKind::Undo, {1}},  {HistoryKind::Redo, {1}},  {HistoryKind::Redo, {2}}};
+    ASSERT_EQ(entries.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(entries[i].record->kind, expected[i].first) << i;
+        EXPECT_EQ(entries[i].record->targets, expected[i].second) << i;
+    }
 }
 
 TEST_F(SpriteEditorWindowTest, FollowsTheMainWindowAndMovesItsSlider) {
