@@ -7,7 +7,6 @@
 #include "core/model/PalettePresets.h"
 #include "core/model/PreviewRendering.h"
 #include "editor/HistoryMerging.h"
-#include "editor/HistoryStep.h"
 #include "editor/Outcome.h"
 #include "editor/RomHistory.h"
 #include "editor/RotationAnimation.h"

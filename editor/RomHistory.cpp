@@ -180,8 +180,6 @@ bool applyRecord(QByteArray& rom, const HistoryRecord& record, std::uint32_t num
     return true;
 }
 
-enum class Step { Undo, Redo };
-
 // Runs an operation of the history as one recorded ROM change. edit gets the ROM and the history as read
 // under the writers' lock, every record's changed bytes read; it says what it made of the ROM, with the
 // reason when it refuses. A refusal, the history's or edit's, is told apart from a failure to read or write;
@@ -218,19 +216,26 @@ Outcome changeFromHistory(const QString& romPath, std::int64_t sizeLimit,
     return outcome;
 }
 
-// Undo or redo of the next count changes, as one ROM change.
-Outcome undoOrRedo(const QString& romPath, int count, Step step, std::int64_t sizeLimit) {
-    const bool undo = step == Step::Undo;
+// Undo or redo of the next count changes, as one ROM change; with expected, only of the next one, and only
+// when expected says it is the record meant (see stepExpectedRecord).
+Outcome undoOrRedo(const QString& romPath, int count, HistoryStep step, std::int64_t sizeLimit,
+                   const ExpectedRecord* expected = nullptr, bool* notNext = nullptr) {
+    const bool undo = step == HistoryStep::Undo;
     if (count < 1)
         return Outcome::nothingDone();
-    return changeFromHistory(
+    bool skipped = false;
+    const Outcome outcome = changeFromHistory(
         romPath, sizeLimit,
         [&](QByteArray& rom, RomHistoryState& state, RomHistoryRecorder& recorder, QString* reason) {
+            const std::vector<std::uint32_t>& next = undo ? state.undoable : state.redoable;
+            skipped = expected && (!state.romMatches || next.empty() ||
+                                   !(*expected)(state.content.records[next.back() - 1], rom));
+            if (skipped)
+                return RomEdit::Unchanged;
             if (!state.romMatches) {
                 *reason = outsideChangeRefusal(romPath, state);
                 return RomEdit::Refused;
             }
-            const std::vector<std::uint32_t>& next = undo ? state.undoable : state.redoable;
             if (next.empty()) {
                 *reason = undo ? QStringLiteral("%1: no recorded change to undo").arg(romPath)
                                : QStringLiteral("%1: nothing to redo (only changes just undone can be made "
@@ -264,6 +269,9 @@ Outcome undoOrRedo(const QString& romPath, int count, Step step, std::int64_t si
             recorder.setKind(undo ? HistoryKind::Undo : HistoryKind::Redo, targets, description);
             return RomEdit::Changed;
         });
+    if (notNext)
+        *notNext = skipped && outcome.status == Outcome::Status::NothingDone;
+    return outcome;
 }
 
 } // namespace
@@ -387,11 +395,16 @@ void RomHistoryRecorder::changeNotMade() {
 }
 
 Outcome undoRomChanges(const QString& romPath, int count, std::int64_t sizeLimit) {
-    return undoOrRedo(romPath, count, Step::Undo, sizeLimit);
+    return undoOrRedo(romPath, count, HistoryStep::Undo, sizeLimit);
 }
 
 Outcome redoRomChanges(const QString& romPath, int count, std::int64_t sizeLimit) {
-    return undoOrRedo(romPath, count, Step::Redo, sizeLimit);
+    return undoOrRedo(romPath, count, HistoryStep::Redo, sizeLimit);
+}
+
+Outcome stepExpectedRecord(const QString& romPath, HistoryStep step, const ExpectedRecord& isExpected,
+                           std::int64_t sizeLimit, bool* notNext) {
+    return undoOrRedo(romPath, 1, step, sizeLimit, &isExpected, notNext);
 }
 
 Outcome revertRomTo(const QString& romPath, std::uint32_t toRecord, std::int64_t sizeLimit) {

@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -68,6 +69,18 @@ class RomHistoryRecorder : public RomChangeLog {
 Outcome undoRomChanges(const QString& romPath, int count = 1, std::int64_t sizeLimit = defaultHistoryLimit);
 // Makes the last count changes taken back again; not after a new change.
 Outcome redoRomChanges(const QString& romPath, int count = 1, std::int64_t sizeLimit = defaultHistoryLimit);
+// Which way a step through the history goes.
+enum class HistoryStep { Undo, Redo };
+
+// Takes back (Undo) or makes again (Redo) the history's next record to undo (or redo), as undoRomChanges and
+// redoRomChanges do, as one ROM change recorded in the history, but only when isExpected says it is the
+// record the caller means; it is given the record and the ROM as read under the writers' lock, so that no
+// other change can come in between. Otherwise (no record to undo or redo, the ROM changed by another program
+// since the last record, or another record next) nothing is written and notNext is set: the caller then goes
+// its own way. sizeLimit is the size the history is kept within.
+using ExpectedRecord = std::function<bool(const HistoryRecord& record, const QByteArray& rom)>;
+Outcome stepExpectedRecord(const QString& romPath, HistoryStep step, const ExpectedRecord& isExpected,
+                           std::int64_t sizeLimit, bool* notNext);
 // Brings the ROM back to its state after record toRecord; 0 brings back the ROM as it was before its first
 // recorded change. sizeLimit, in each, is the size the history is kept within (see setSizeLimit).
 Outcome revertRomTo(const QString& romPath, std::uint32_t toRecord,
