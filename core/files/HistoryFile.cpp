@@ -204,6 +204,23 @@ HeaderState checkHeader(const char* data, std::int64_t size, const QString& show
     return HeaderState::Valid;
 }
 
+// Starts content from the file's first bytes (headerBytes of them, of a file of fileSize): false when they
+// are refused; a header cut short leaves content empty, headerSize 0, the whole file torn.
+bool beginContent(const char* header, std::int64_t headerBytes, std::int64_t fileSize,
+                  const QString& shownName, HistoryContent& content, QString* error) {
+    switch (checkHeader(header, headerBytes, shownName, &content.version, error)) {
+    case HeaderState::CutShort:
+        content.tornBytes = fileSize;
+        return true;
+    case HeaderState::Refused:
+        return false;
+    case HeaderState::Valid:
+        break;
+    }
+    content.headerSize = headerSize;
+    return true;
+}
+
 QString tooLongRecord(const QString& shownName, std::int64_t at, std::int64_t bodySize) {
     return QStringLiteral("%1 is damaged: the record at byte %2 claims %3 bytes, more than any record holds "
                           "(the ROM has not been changed)")
@@ -257,18 +274,11 @@ std::optional<HistoryContent> skimHistoryFile(const QString& path, QString* erro
     HistoryContent content;
     char header[headerSize];
     const std::int64_t headerRead = std::min<std::int64_t>(headerSize, status.size);
-    if (!readExactly(header, headerRead, 0))
+    if (!readExactly(header, headerRead, 0) ||
+        !beginContent(header, headerRead, status.size, path, content, error))
         return std::nullopt;
-    switch (checkHeader(header, headerRead, path, &content.version, error)) {
-    case HeaderState::CutShort:
-        content.tornBytes = status.size;
+    if (content.headerSize == 0)
         return content;
-    case HeaderState::Refused:
-        return std::nullopt;
-    case HeaderState::Valid:
-        break;
-    }
-    content.headerSize = headerSize;
     const std::int64_t fixedSize = fixedFieldsSize(content.version);
     std::vector<char> fields(std::size_t(fixedSize), '\0');
     std::int64_t at = headerSize;
@@ -385,16 +395,10 @@ QByteArray encodeHistoryRecord(const HistoryRecord& record, std::uint32_t versio
 std::optional<HistoryContent> parseHistory(const QByteArray& bytes, const QString& shownName,
                                            QString* error) {
     HistoryContent content;
-    switch (checkHeader(bytes.constData(), bytes.size(), shownName, &content.version, error)) {
-    case HeaderState::CutShort:
-        content.tornBytes = bytes.size();
-        return content;
-    case HeaderState::Refused:
+    if (!beginContent(bytes.constData(), bytes.size(), bytes.size(), shownName, content, error))
         return std::nullopt;
-    case HeaderState::Valid:
-        break;
-    }
-    content.headerSize = headerSize;
+    if (content.headerSize == 0)
+        return content;
     std::int64_t at = headerSize;
     const std::int64_t size = bytes.size();
     while (at < size) {
