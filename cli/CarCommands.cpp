@@ -171,17 +171,18 @@ int info(CommandContext& context) {
     if (!editor)
         return status;
     const QString rom = context.arguments.value(0);
-    const QFileInfo file(rom);
-    const qint64 size = file.size();
-    context.out << "ROM: " << rom << '\n';
-    context.out << "size: " << size << " bytes (0x" << QString::number(size, 16).toUpper() << ")\n";
+    // A ROM that cannot be read has no size or checksum to show: the command could not do its job.
     QString error;
     const std::optional<QByteArray> bytes = readWholeFile(rom, maxRomFileSize, &error);
-    std::optional<quint16> stored, computed;
-    if (bytes) {
-        stored = RomChecksum::stored(*bytes, &error);
-        computed = RomChecksum::compute(*bytes, &error);
+    if (!bytes) {
+        context.message(error);
+        return exitFailure;
     }
+    const qint64 size = bytes->size();
+    context.out << "ROM: " << rom << '\n';
+    context.out << "size: " << size << " bytes (0x" << QString::number(size, 16).toUpper() << ")\n";
+    const std::optional<quint16> stored = RomChecksum::stored(*bytes, &error);
+    const std::optional<quint16> computed = RomChecksum::compute(*bytes, &error);
     if (const RomFileCheck check = checkRomFile(rom); check.verdict == RomFileCheck::Verdict::NotMegaDrive)
         context.message(QStringLiteral("warning: %1; the commands still work on it").arg(check.problem));
     if (stored && computed)
