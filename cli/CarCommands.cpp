@@ -3,6 +3,7 @@
 #include "cli/CommandContext.h"
 #include "cli/CommandEditor.h"
 #include "cli/OutputChecks.h"
+#include "core/FileMessages.h"
 #include "core/RomChecksum.h"
 #include "core/RomFile.h"
 #include "core/WholeFile.h"
@@ -85,7 +86,7 @@ std::unique_ptr<CarEditor> editorForCommand(CommandContext& context, int& status
         const QString rom = context.arguments.value(0);
         const QFileInfo info(rom);
         if (!info.exists()) {
-            context.message(QStringLiteral("%1: no such file").arg(rom));
+            context.message(missingFileMessage(rom));
             status = exitFailure;
             return nullptr;
         }

@@ -40,7 +40,7 @@ bool writeOutput(const CommandContext& context, const QString& path, const QByte
         warnUnconfirmed(context, unconfirmed);
         return true;
     }
-    context.message(QStringLiteral("cannot write %1: %2").arg(path, error));
+    context.message(error); // it names the file and says why
     return false;
 }
 

@@ -1,6 +1,7 @@
 // The file layer on Windows: wide-character paths, only disk files read, the writers' lock as a byte-range
 // lock beyond any data, and replacement through a complete, flushed file beside the target that one rename
 // puts in its place (ReplaceFileW, in two steps, only where no rename can replace an open file).
+#include "core/FileMessages.h"
 #include "core/RegularFile.h"
 #include "core/WholeFile.h"
 #include <QDir>
@@ -206,7 +207,25 @@ std::optional<QString> unconvertibleName(const char*) {
     return std::nullopt; // names arrive as UTF-16 text, which Qt's strings hold as they are
 }
 
+bool isReservedDeviceName(const QString& path) {
+    // The name up to its first dot, spaces at its end left out: "con.png" and "NUL .txt" are devices too.
+    QString name = QDir::fromNativeSeparators(path).section(u'/', -1).section(u'.', 0, 0);
+    while (name.endsWith(u' '))
+        name.chop(1);
+    name = name.toUpper();
+    if (name == QLatin1String("CON") || name == QLatin1String("PRN") || name == QLatin1String("AUX") ||
+        name == QLatin1String("NUL") || name == QLatin1String("CONIN$") || name == QLatin1String("CONOUT$"))
+        return true;
+    // COM1 to COM9 and LPT1 to LPT9, and the superscript digits 1 to 3 that Windows counts as well.
+    return name.size() == 4 &&
+           (name.startsWith(QLatin1String("COM")) || name.startsWith(QLatin1String("LPT"))) &&
+           ((name.at(3) >= u'1' && name.at(3) <= u'9') || name.at(3) == u'\u00b9' ||
+            name.at(3) == u'\u00b2' || name.at(3) == u'\u00b3');
+}
+
 bool namesOtherThanARegularFile(const QString& path) {
+    if (isReservedDeviceName(path))
+        return true;
     const std::wstring wide = widePath(path);
     const DWORD attributes = GetFileAttributesW(wide.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
@@ -252,6 +271,10 @@ bool OpenFile::close(QString* error) {
 
 bool openRegularFile(const QString& path, const QString& shownName, OpenFile& file, FileStatus* status,
                      QString* error) {
+    if (isReservedDeviceName(path)) {
+        setError(error, reservedDeviceNameMessage(shownName));
+        return false;
+    }
     const std::wstring wide = widePath(path);
     // A folder opens only with backup semantics; asked first, it gets the same answer as on other systems.
     const DWORD attributes = GetFileAttributesW(wide.c_str());
@@ -384,11 +407,19 @@ std::optional<QByteArray> WritersLock::readAll(qint64 maxBytes, FileStatus* stat
 
 bool replacementTarget(const QString& path, const QString& shownName, QString* target,
                        std::optional<FileStatus>* existing, QString* error) {
+    if (isReservedDeviceName(path)) {
+        setError(error, reservedDeviceNameMessage(shownName));
+        return false;
+    }
     const std::wstring wide = widePath(path);
     const DWORD attributes = GetFileAttributesW(wide.c_str());
     *target = path;
     if (attributes == INVALID_FILE_ATTRIBUTES) {
         const DWORD code = GetLastError();
+        if (code == ERROR_PATH_NOT_FOUND || code == ERROR_INVALID_DRIVE) {
+            setError(error, missingFolderMessage(shownName, path));
+            return false;
+        }
         if (code != ERROR_FILE_NOT_FOUND)
             return fail(error, QStringLiteral("Cannot open %1: %2"), shownName);
         existing->reset();
@@ -422,8 +453,7 @@ bool replacementTarget(const QString& path, const QString& shownName, QString* t
     // The read-only attribute stands for a file without write permission: it is not replaced, as it would
     // not be written in place.
     if (st.permissions & FILE_ATTRIBUTE_READONLY) {
-        setError(error,
-                 QStringLiteral("Cannot write %1: %2").arg(shownName, windowsMessage(ERROR_ACCESS_DENIED)));
+        setError(error, readOnlyFileMessage(shownName));
         return false;
     }
     *existing = st;
@@ -501,6 +531,11 @@ bool replaceInFolder(const QString& target, const QString& shownName, const QByt
         temporary = folder + u'/' + temporaryName(name);
         file = CreateFileW(widePath(temporary).c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
                            FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file == INVALID_HANDLE_VALUE &&
+            (GetLastError() == ERROR_PATH_NOT_FOUND || GetLastError() == ERROR_INVALID_DRIVE)) {
+            setError(error, missingFolderMessage(shownName, target));
+            return false;
+        }
         if (file == INVALID_HANDLE_VALUE &&
             (GetLastError() != ERROR_FILE_EXISTS || attempt + 1 == temporaryNameAttempts))
             return fail(error, QStringLiteral("Cannot create a temporary file beside %1: %2"), shownName);

@@ -158,7 +158,8 @@ TEST(WriteWholeFile, RefusesWhatItCannotReplaceAndLeavesItAlone) {
     TestFolder folder;
     QString error;
     EXPECT_FALSE(writeWholeFile(folder.path("no-such-folder/file.bin"), "bytes", &error));
-    EXPECT_TRUE(error.contains("No such file or directory")) << error.toStdString();
+    EXPECT_TRUE(error.contains(QDir::toNativeSeparators(folder.path("no-such-folder")) + " does not exist"))
+        << error.toStdString();
     EXPECT_FALSE(fileExists(folder.path("no-such-folder")));
 
 #ifndef _WIN32 // no FIFOs there, and symbolic links need a privilege
