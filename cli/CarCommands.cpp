@@ -26,7 +26,7 @@ void sayPaletteUsed(const CommandContext& context) {
         palette = QStringLiteral("the palette at 0x%1 of the ROM")
                       .arg(QString::number(*context.paletteRomOffset, 16).toUpper());
     else if (!context.paletteFile.isEmpty())
-        palette = QStringLiteral("the palette of %1").arg(context.paletteFile);
+        palette = QStringLiteral("the palette of %1").arg(shownPath(context.paletteFile));
     else
         palette = QStringLiteral("the %1 palette%2")
                       .arg(paletteOptionName(context.palette.value_or(PalettePreset::Red)),
@@ -40,7 +40,8 @@ void sayPaletteUsed(const CommandContext& context) {
 } // namespace
 
 // Reports an operation's outcome; returns the exit status it stands for.
-int reportOutcome(const CommandContext& context, const Outcome& outcome, const QString& what) {
+int reportOutcome(const CommandContext& context, const Outcome& outcome, const QString& whatDone) {
+    const QString what = shownPath(whatDone); // a file's name, or the command's
     switch (outcome.status) {
     case Outcome::Status::Done:
         if (!outcome.warning.isEmpty())
@@ -180,7 +181,7 @@ int info(CommandContext& context) {
         return exitFailure;
     }
     const qint64 size = bytes->size();
-    context.out << "ROM: " << rom << '\n';
+    context.out << "ROM: " << shownPath(rom) << '\n';
     context.out << "size: " << size << " bytes (0x" << QString::number(size, 16).toUpper() << ")\n";
     const std::optional<quint16> stored = RomChecksum::stored(*bytes, &error);
     const std::optional<quint16> computed = RomChecksum::compute(*bytes, &error);
@@ -234,7 +235,7 @@ bool romTooSmallForBlock(const CommandContext& context, int car, const char* com
         QStringLiteral("%1 (%2 bytes) is too small to be the ROM: car %3's block lies at position "
                        "%4; nothing was written. The ROM comes first: %5 %6 (were the "
                        "arguments swapped?)")
-            .arg(rom)
+            .arg(shownPath(rom))
             .arg(size)
             .arg(car + 1)
             .arg(positionText(position), QLatin1String(command), argumentsUsageOf(command)));
@@ -329,7 +330,7 @@ int exportAll(CommandContext& context) {
         return status;
     const QDir folder(context.arguments.value(1));
     if (!folder.exists() && !QDir().mkpath(folder.path())) {
-        context.message(QStringLiteral("%1: cannot create the folder").arg(folder.path()));
+        context.message(QStringLiteral("%1: cannot create the folder").arg(shownPath(folder.path())));
         return exitFailure;
     }
     // The files are entries of DIR: a symbolic link planted there (by a checkout, say) would send a write
@@ -344,7 +345,7 @@ int exportAll(CommandContext& context) {
         if (QFileInfo(target).isSymLink()) {
             context.message(QStringLiteral("%1 is a symbolic link; export-all writes no file through a link, "
                                            "so nothing was written")
-                                .arg(target));
+                                .arg(shownPath(target)));
             return exitFailure;
         }
         if (outputIsAnInput(context, target, {context.arguments.value(0), context.paletteFile}))
@@ -373,7 +374,7 @@ int importAll(CommandContext& context) {
         return status;
     const QDir folder(context.arguments.value(1));
     if (!folder.exists()) {
-        context.message(QStringLiteral("%1: no such folder").arg(folder.path()));
+        context.message(QStringLiteral("%1: no such folder").arg(shownPath(folder.path())));
         return exitFailure;
     }
     std::vector<CarEditor::CarSheet> sheets;
@@ -398,9 +399,10 @@ int importAll(CommandContext& context) {
         if (romTooSmallForBlock(context, sheet.car, "import-all"))
             return exitFailure;
     if (sheets.empty()) {
-        context.message(QStringLiteral("import-all: no sheet found in %1 (export-all names them %2.png to "
-                                       "%3.png, or .bmp); nothing was written")
-                            .arg(folder.path(), carSlotBaseName(0), carSlotBaseName(carSlotCount - 1)));
+        context.message(
+            QStringLiteral("import-all: no sheet found in %1 (export-all names them %2.png to "
+                           "%3.png, or .bmp); nothing was written")
+                .arg(shownPath(folder.path()), carSlotBaseName(0), carSlotBaseName(carSlotCount - 1)));
         return exitFailure;
     }
     std::vector<Outcome> outcomes;
@@ -414,7 +416,8 @@ int importAll(CommandContext& context) {
     }
     for (std::size_t i = 0; i < sheets.size(); ++i) {
         reportOutcome(context, outcomes[i], sheets[i].path);
-        context.message(QStringLiteral("wrote %1 into slot %2").arg(sheets[i].path).arg(sheets[i].car + 1));
+        context.message(
+            QStringLiteral("wrote %1 into slot %2").arg(shownPath(sheets[i].path)).arg(sheets[i].car + 1));
     }
     return exitSuccess;
 }

@@ -144,7 +144,7 @@ int watch(CommandContext& context) {
             reportOutcome(context, outcome, sheet);
             return;
         }
-        context.out << QStringLiteral("wrote %1 into slot %2").arg(sheet).arg(car + 1);
+        context.out << QStringLiteral("wrote %1 into slot %2").arg(shownPath(sheet)).arg(car + 1);
         if (outcome.unmatchedPixels > 0)
             context.out << "; " << describeUnmatchedColours(outcome) << "; they became colour 0";
         context.out << Qt::endl;

@@ -8,7 +8,7 @@ namespace vortigan {
 QString missingFileMessage(const QString& path) {
     if (isReservedDeviceName(path))
         return reservedDeviceNameMessage(path);
-    return QStringLiteral("%1: no such file").arg(path);
+    return QStringLiteral("%1: no such file").arg(QDir::toNativeSeparators(path));
 }
 
 QString reservedDeviceNameMessage(const QString& shownName) {
@@ -16,13 +16,13 @@ QString reservedDeviceNameMessage(const QString& shownName) {
                "%1 names a device, not a regular file: Windows keeps the names CON, PRN, AUX, NUL, "
                "COM1 to COM9 and LPT1 to LPT9 for devices, with any extension and in any folder. "
                "Choose another name")
-        .arg(shownName);
+        .arg(QDir::toNativeSeparators(shownName));
 }
 
 QString readOnlyFileMessage(const QString& shownName) {
     return QStringLiteral("Cannot write %1: the file is read-only; clear its read-only attribute (in its "
                           "Properties) or write to another file")
-        .arg(shownName);
+        .arg(QDir::toNativeSeparators(shownName));
 }
 
 QString missingFolderMessage(const QString& shownName, const QString& path) {
@@ -34,10 +34,10 @@ QString missingFolderMessage(const QString& shownName, const QString& path) {
     const QString root = QDir(missing).isRoot() ? missing : QString();
     if (!root.isEmpty() && root.size() >= 2 && root.at(1) == u':')
         return QStringLiteral("Cannot write %1: there is no drive %2; check the name, or connect the drive")
-            .arg(shownName, root.left(2).toUpper());
+            .arg(QDir::toNativeSeparators(shownName), root.left(2).toUpper());
     return QStringLiteral(
                "Cannot write %1: the folder %2 does not exist; create it, or choose another folder")
-        .arg(shownName, QDir::toNativeSeparators(missing));
+        .arg(QDir::toNativeSeparators(shownName), QDir::toNativeSeparators(missing));
 }
 
 } // namespace vortigan

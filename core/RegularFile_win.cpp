@@ -27,6 +27,11 @@ void setError(QString* error, const QString& message) {
         *error = message;
 }
 
+// A name as messages show it: with Windows' own separators, whichever the path was built with.
+QString shown(const QString& shownName) {
+    return QDir::toNativeSeparators(shownName);
+}
+
 // What the system says of code, with the cases people meet most said plainly.
 QString windowsMessage(DWORD code) {
     switch (code) {
@@ -59,7 +64,7 @@ QString windowsMessage(DWORD code) {
 // Sets error from the thread's last error (saved first: building the message may change it), returns false.
 bool fail(QString* error, const QString& what, const QString& shownName) {
     const DWORD saved = GetLastError();
-    setError(error, what.arg(shownName, windowsMessage(saved)));
+    setError(error, what.arg(shown(shownName), windowsMessage(saved)));
     return false;
 }
 
@@ -147,7 +152,7 @@ std::optional<QByteArray> readOpenFile(OpenFile& file, const FileStatus& st, con
                                        qint64 maxBytes, QString* error) {
     maxBytes = std::clamp<qint64>(maxBytes, 0, std::numeric_limits<qsizetype>::max() / 4);
     auto tooLarge = [&] {
-        setError(error, QStringLiteral("%1 is larger than %2 bytes").arg(shownName).arg(maxBytes));
+        setError(error, QStringLiteral("%1 is larger than %2 bytes").arg(shown(shownName)).arg(maxBytes));
         return std::nullopt;
     };
     if (st.size > maxBytes)
@@ -160,7 +165,7 @@ std::optional<QByteArray> readOpenFile(OpenFile& file, const FileStatus& st, con
         if (!readAt(file, data.data(), data.size(), 0, &count, shownName, error))
             return std::nullopt;
     } catch (const std::bad_alloc&) {
-        setError(error, QStringLiteral("Not enough memory to read %1").arg(shownName));
+        setError(error, QStringLiteral("Not enough memory to read %1").arg(shown(shownName)));
         return std::nullopt;
     }
     if (count > st.size && count > maxBytes)
@@ -279,7 +284,7 @@ bool openRegularFile(const QString& path, const QString& shownName, OpenFile& fi
     // A folder opens only with backup semantics; asked first, it gets the same answer as on other systems.
     const DWORD attributes = GetFileAttributesW(wide.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
-        setError(error, QStringLiteral("%1 is not a regular file").arg(shownName));
+        setError(error, QStringLiteral("%1 is not a regular file").arg(shown(shownName)));
         return false;
     }
     HANDLE handle = CreateFileW(wide.c_str(), GENERIC_READ, shareAll, nullptr, OPEN_EXISTING,
@@ -289,7 +294,7 @@ bool openRegularFile(const QString& path, const QString& shownName, OpenFile& fi
     file.reset(reinterpret_cast<std::intptr_t>(handle));
     // CON, NUL, pipes and other devices are not read: only files on a disk.
     if (GetFileType(handle) != FILE_TYPE_DISK) {
-        setError(error, QStringLiteral("%1 is not a regular file").arg(shownName));
+        setError(error, QStringLiteral("%1 is not a regular file").arg(shown(shownName)));
         file.reset(OpenFile::closed);
         return false;
     }
@@ -297,7 +302,7 @@ bool openRegularFile(const QString& path, const QString& shownName, OpenFile& fi
     if (!GetFileInformationByHandle(handle, &info))
         return fail(error, QStringLiteral("Cannot open %1: %2"), shownName);
     if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-        setError(error, QStringLiteral("%1 is not a regular file").arg(shownName));
+        setError(error, QStringLiteral("%1 is not a regular file").arg(shown(shownName)));
         return false;
     }
     if (status)
@@ -340,7 +345,7 @@ std::optional<QByteArray> readRegularFile(const QString& path, const QString& sh
         return std::nullopt;
     QString reason;
     if (!file.close(&reason)) {
-        setError(error, QStringLiteral("Cannot read %1: %2").arg(shownName, reason));
+        setError(error, QStringLiteral("Cannot read %1: %2").arg(shown(shownName), reason));
         return std::nullopt;
     }
     if (status)
@@ -376,7 +381,7 @@ bool WritersLock::lock(const QString& path, const QString& shownName, int waitMi
                 setError(error,
                          QStringLiteral("%1 is being changed by another program; it was still busy after "
                                         "%2 seconds, so nothing was written")
-                             .arg(shownName)
+                             .arg(shown(shownName))
                              .arg(waitMilliseconds / 1000.0));
                 return false;
             }
@@ -512,7 +517,7 @@ bool replaceInFolder(const QString& target, const QString& shownName, const QByt
     const QFileInfo where(target);
     const QString name = where.fileName();
     if (name.isEmpty() || name == QStringLiteral(".") || name == QStringLiteral("..")) {
-        setError(error, QStringLiteral("%1 is not a file name").arg(shownName));
+        setError(error, QStringLiteral("%1 is not a file name").arg(shown(shownName)));
         return false;
     }
     const QString folder = where.absolutePath();
@@ -546,7 +551,7 @@ bool replaceInFolder(const QString& target, const QString& shownName, const QByt
         if (file != INVALID_HANDLE_VALUE)
             CloseHandle(file);
         DeleteFileW(wideTemporary.c_str());
-        setError(error, what.arg(shownName, windowsMessage(saved)));
+        setError(error, what.arg(shown(shownName), windowsMessage(saved)));
         return false;
     };
     if (!writeAll(file, bytes.constData(), bytes.size()) || !FlushFileBuffers(file))
@@ -570,7 +575,7 @@ bool replaceInFolder(const QString& target, const QString& shownName, const QByt
         DeleteFileW(wideTemporary.c_str());
         setError(error, QStringLiteral("%1 was replaced by another program while this change was being made; "
                                        "nothing was written")
-                            .arg(shownName));
+                            .arg(shown(shownName)));
         return false;
     }
     if (renameOverAtOnce(file, wideTarget)) {
@@ -637,17 +642,17 @@ bool appendToRegularFile(const QString& path, const QString& shownName, qint64 k
         return fail(error, QStringLiteral("Cannot open %1: %2"), shownName);
     if (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
         setError(error, QStringLiteral("%1 is a symbolic link; it is not followed, so nothing was written")
-                            .arg(shownName));
+                            .arg(shown(shownName)));
         return false;
     }
     if (GetFileType(handle) != FILE_TYPE_DISK || (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
-        setError(error, QStringLiteral("%1 is not a regular file").arg(shownName));
+        setError(error, QStringLiteral("%1 is not a regular file").arg(shown(shownName)));
         return false;
     }
     if (statusOf(info).size < keep) {
         setError(error, QStringLiteral("%1 was shortened by another program while it was read; nothing was "
                                        "written")
-                            .arg(shownName));
+                            .arg(shown(shownName)));
         return false;
     }
     LARGE_INTEGER position;
@@ -666,7 +671,7 @@ bool appendToRegularFile(const QString& path, const QString& shownName, qint64 k
     }
     QString reason;
     if (!file.close(&reason)) {
-        setError(error, QStringLiteral("Cannot write %1: %2").arg(shownName, reason));
+        setError(error, QStringLiteral("Cannot write %1: %2").arg(shown(shownName), reason));
         return false;
     }
     return true;

@@ -12,6 +12,7 @@
 #include "gui/SpriteEditorWindow.h"
 #include <QAction>
 #include <QButtonGroup>
+#include <QDir>
 #include <QDropEvent>
 #include <QFileInfo>
 #include <QFont>
@@ -261,7 +262,7 @@ void MainWindow::showEditorState() {
     spriteSlider_->setValue(editor_.sprite());
     showSpriteNumber();
     if (editor_.hasRom())
-        romPathEdit_->setText(editor_.romPath());
+        romPathEdit_->setText(QDir::toNativeSeparators(editor_.romPath()));
     animationChoice_->button(editor_.isAnimating() ? 1 : 0)->setChecked(true);
     speedSlider_->setValue(startSpeed);
     animationTimer_->setInterval(frameIntervalMs(startSpeed));
@@ -331,7 +332,7 @@ void MainWindow::openRomFile(const QString& path) {
         report(outcome, WhenDone::SayNothing);
         return;
     }
-    romPathEdit_->setText(editor_.romPath());
+    romPathEdit_->setText(QDir::toNativeSeparators(editor_.romPath()));
     updateLockedControls();
     followRomOnDisk();
     refreshPreview();

@@ -15,15 +15,30 @@ TEST_F(CliFileMessages, MissingFolderIsNamed) {
     const QString out = path(QStringLiteral("missing/deeper/out.bin"));
     const CliRun result =
         runWritingNothing({QStringLiteral("export-block"), rom_, QStringLiteral("1"), out}, 1);
-    EXPECT_TRUE(
-        result.err.contains(QStringLiteral("Cannot write %1: the folder %2 does not exist; create it, or "
-                                           "choose another folder\n")
-                                .arg(out, QDir::toNativeSeparators(path(QStringLiteral("missing"))))))
+    EXPECT_TRUE(result.err.contains(
+        QStringLiteral("Cannot write %1: the folder %2 does not exist; create it, or "
+                       "choose another folder\n")
+            .arg(QDir::toNativeSeparators(out), QDir::toNativeSeparators(path(QStringLiteral("missing"))))))
         << result.describe();
     EXPECT_EQ(result.unprefixedErrorLines(), QStringList()) << result.describe();
 }
 
 #ifdef _WIN32
+// Paths the program builds (the sheets of a folder) and paths typed with '/' alike are shown with '\\'.
+TEST_F(CliFileMessages, PathsAreShownWithTheSystemsSeparators) {
+    const QString sheets = path(QStringLiteral("my sheets"));
+    ASSERT_EQ(run({QStringLiteral("export-all"), rom_, sheets}).exitCode, 0);
+    const CliRun imported = run({QStringLiteral("import-all"), rom_, sheets});
+    EXPECT_EQ(imported.exitCode, 0) << imported.describe();
+    EXPECT_TRUE(imported.err.contains(
+        QStringLiteral("wrote %1 into slot 2").arg(QDir::toNativeSeparators(sheets + "/02-vollux.png"))))
+        << imported.describe();
+    EXPECT_FALSE(imported.err.contains(u'/')) << imported.describe();
+    const CliRun info = run({QStringLiteral("info"), rom_});
+    EXPECT_TRUE(info.out.startsWith(QStringLiteral("ROM: %1\n").arg(QDir::toNativeSeparators(rom_))))
+        << info.describe();
+}
+
 TEST_F(CliFileMessages, MissingDriveIsNamed) {
     const DWORD drives = GetLogicalDrives();
     int letter = 'Z';

@@ -80,7 +80,7 @@ class WindowDrops : public WindowFixture {
 
     void expectRomOpened(const QString& path) {
         EXPECT_EQ(editor.romPath(), path);
-        EXPECT_EQ(control<QLineEdit>("romPathEdit")->text(), path);
+        EXPECT_EQ(control<QLineEdit>("romPathEdit")->text(), QDir::toNativeSeparators(path));
         rom = path; // what the expected preview is read from
         EXPECT_EQ(shownPreview(), expectedPreview(0, 0));
     }
