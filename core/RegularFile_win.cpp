@@ -534,8 +534,10 @@ bool replaceInFolder(const QString& target, const QString& shownName, const QByt
     QString temporary;
     for (int attempt = 0; file == INVALID_HANDLE_VALUE; ++attempt) {
         temporary = folder + u'/' + temporaryName(name);
+        // Hidden, as its name is elsewhere: what a killed process leaves is out of sight until the next
+        // replacement of the file removes it.
         file = CreateFileW(widePath(temporary).c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
+                           FILE_ATTRIBUTE_HIDDEN, nullptr);
         if (file == INVALID_HANDLE_VALUE &&
             (GetLastError() == ERROR_PATH_NOT_FOUND || GetLastError() == ERROR_INVALID_DRIVE)) {
             setError(error, missingFolderMessage(shownName, target));
@@ -556,16 +558,16 @@ bool replaceInFolder(const QString& target, const QString& shownName, const QByt
     };
     if (!writeAll(file, bytes.constData(), bytes.size()) || !FlushFileBuffers(file))
         return discard(QStringLiteral("Cannot write %1: %2"));
-    // The old file's attributes (hidden, archive...) are given to the new one: a rename keeps the new file's
-    // own.
+    // The temporary file was hidden; the new file takes the old one's attributes (hidden, archive...), as a
+    // rename keeps the new file's own, or a new file's usual one.
     constexpr DWORD keptAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
                                      FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
-    if (existing && (existing->permissions & keptAttributes)) {
-        FILE_BASIC_INFO basic{}; // times of zero stay as they are
-        basic.FileAttributes = existing->permissions & keptAttributes;
-        if (!SetFileInformationByHandle(file, FileBasicInfo, &basic, sizeof basic))
-            return discard(QStringLiteral("Cannot set the attributes of %1: %2"));
-    }
+    FILE_BASIC_INFO basic{}; // times of zero stay as they are
+    basic.FileAttributes = existing ? existing->permissions & keptAttributes : FILE_ATTRIBUTE_ARCHIVE;
+    if (basic.FileAttributes == 0)
+        basic.FileAttributes = FILE_ATTRIBUTE_NORMAL; // zero would leave them as they are
+    if (!SetFileInformationByHandle(file, FileBasicInfo, &basic, sizeof basic))
+        return discard(QStringLiteral("Cannot set the attributes of %1: %2"));
     const std::wstring wideTarget = absoluteWidePath(target);
     const std::optional<FileIdentity> now = mustStillBe ? fileIdentity(target) : std::nullopt;
     if (mustStillBe && !(now && *now == *mustStillBe)) {
