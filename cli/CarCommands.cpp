@@ -337,7 +337,8 @@ int exportAll(CommandContext& context) {
     // anywhere, so one refuses the whole batch before anything is written, as does a name that is an input.
     QStringList sheets, blocks;
     for (int car = 0; car < carSlotCount; ++car) {
-        const QString base = folder.filePath(carSlotBaseName(car));
+        // Named as the user reads them: the editor's messages name the files it was given.
+        const QString base = shownPath(folder.filePath(carSlotBaseName(car)));
         sheets << base + QLatin1Char('.') + context.format;
         blocks << base + QStringLiteral(".bin");
     }
@@ -383,7 +384,7 @@ int importAll(CommandContext& context) {
         QStringList found;
         for (const char* extension : {".png", ".bmp"})
             if (QFileInfo::exists(folder.filePath(base + QLatin1String(extension))))
-                found << folder.filePath(base + QLatin1String(extension));
+                found << shownPath(folder.filePath(base + QLatin1String(extension)));
         if (found.isEmpty()) {
             context.message(QStringLiteral("skipped %1: no %1.png or %1.bmp").arg(base));
             continue;

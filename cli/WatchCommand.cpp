@@ -137,7 +137,8 @@ int watch(CommandContext& context) {
         if (const std::optional<QString> both = bothSheetFormatsThere(folder, car))
             return Outcome::refused(*both);
         editor->chooseCar(car);
-        return editor->openSpriteSheet(sheet, unmatchedColoursPolicy(context));
+        // Named as the user reads it: the editor's messages name the file it was given.
+        return editor->openSpriteSheet(shownPath(sheet), unmatchedColoursPolicy(context));
     });
     watcher.handled = [&](int car, const QString& sheet, const Outcome& outcome) {
         if (!outcome.isDone()) {
