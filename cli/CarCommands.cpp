@@ -39,9 +39,10 @@ void sayPaletteUsed(const CommandContext& context) {
 
 } // namespace
 
-// Reports an operation's outcome; returns the exit status it stands for.
-int reportOutcome(const CommandContext& context, const Outcome& outcome, const QString& whatDone) {
-    const QString what = shownPath(whatDone); // a file's name, or the command's
+namespace {
+
+// reportOutcome once the file's name is as the user reads it, in what and in the outcome's texts.
+int reportShownOutcome(const CommandContext& context, const Outcome& outcome, const QString& what) {
     switch (outcome.status) {
     case Outcome::Status::Done:
         if (!outcome.warning.isEmpty())
@@ -73,6 +74,18 @@ int reportOutcome(const CommandContext& context, const Outcome& outcome, const Q
         return exitFailure;
     }
     return exitFailure;
+}
+
+} // namespace
+
+// Reports an operation's outcome; returns the exit status it stands for.
+int reportOutcome(const CommandContext& context, const Outcome& outcome, const QString& whatDone) {
+    const QString what = shownPath(whatDone); // a file's name, or the command's
+    // The editor's texts may name the file as Qt has it ('/').
+    Outcome shown = outcome;
+    shown.reason.replace(QDir::fromNativeSeparators(whatDone), what);
+    shown.warning.replace(QDir::fromNativeSeparators(whatDone), what);
+    return reportShownOutcome(context, shown, what);
 }
 
 // An editor over the ROM named by the first argument, at the offset and palette of the options. Nothing, with
