@@ -354,7 +354,9 @@ void MainWindow::followRomOnDisk() {
 }
 
 QString MainWindow::openRomFromCommandLine(const QString& path, RomProblems problems) {
-    const RomFileCheck check = checkRomFile(path);
+    RomFileCheck check = checkRomFile(path);
+    // Named as the user reads it, whatever separators the path came with.
+    check.problem.replace(QDir::fromNativeSeparators(path), QDir::toNativeSeparators(path));
     if (check.canOpen())
         HandlerGuard::run([this, path] { openRomFile(path); });
     // Said over the window as it now stands: with the file open when it could be.
