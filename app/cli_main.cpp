@@ -1,3 +1,4 @@
+#include "StandardStream.h"
 #include "cli/CommandContext.h"
 #include "cli/CommandLine.h"
 #include "core/files/WholeFile.h"
@@ -11,8 +12,10 @@ int main(int argc, char* argv[]) {
     vortigan::letWritesFailAtTheFileSizeLimit();
     QCoreApplication::setApplicationName(QString::fromLatin1(vortigan::cli::programName));
     QCoreApplication::setApplicationVersion(QStringLiteral(VORTIGAN_VERSION));
-    QTextStream out(stdout);
-    QTextStream err(stderr);
+    const std::unique_ptr<QIODevice> standardOutput = openStandardStream(stdout);
+    const std::unique_ptr<QIODevice> standardError = openStandardStream(stderr);
+    QTextStream out(standardOutput.get());
+    QTextStream err(standardError.get());
     // A name Qt's strings cannot hold as given would be opened or written under another name.
     for (int i = 1; i < argc; ++i) {
         if (const std::optional<QString> name = vortigan::unconvertibleName(argv[i])) {

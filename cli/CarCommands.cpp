@@ -4,6 +4,7 @@
 #include "cli/CommandContext.h"
 #include "cli/CommandEditor.h"
 #include "cli/OutputChecks.h"
+#include "core/files/FileMessages.h"
 #include "core/files/RomFile.h"
 #include "core/files/WholeFile.h"
 #include "core/model/RomChecksum.h"
@@ -26,7 +27,7 @@ void sayPaletteUsed(const CommandContext& context) {
         palette = QStringLiteral("the palette at 0x%1 of the ROM")
                       .arg(QString::number(*context.paletteRomOffset, 16).toUpper());
     else if (!context.paletteFile.isEmpty())
-        palette = QStringLiteral("the palette of %1").arg(context.paletteFile);
+        palette = QStringLiteral("the palette of %1").arg(shownPath(context.paletteFile));
     else
         palette = QStringLiteral("the %1 palette%2")
                       .arg(paletteOptionName(context.palette.value_or(PalettePreset::Red)),
@@ -39,8 +40,10 @@ void sayPaletteUsed(const CommandContext& context) {
 
 } // namespace
 
-// Reports an operation's outcome; returns the exit status it stands for.
-int reportOutcome(const CommandContext& context, const Outcome& outcome, const QString& what) {
+namespace {
+
+// reportOutcome once the file's name is as the user reads it, in what and in the outcome's texts.
+int reportShownOutcome(const CommandContext& context, const Outcome& outcome, const QString& what) {
     switch (outcome.status) {
     case Outcome::Status::Done:
         if (!outcome.warning.isEmpty())
@@ -74,6 +77,18 @@ int reportOutcome(const CommandContext& context, const Outcome& outcome, const Q
     return exitFailure;
 }
 
+} // namespace
+
+// Reports an operation's outcome; returns the exit status it stands for.
+int reportOutcome(const CommandContext& context, const Outcome& outcome, const QString& whatDone) {
+    const QString what = shownPath(whatDone); // a file's name, or the command's
+    // The editor's texts may name the file as Qt has it ('/').
+    Outcome shown = outcome;
+    shown.reason.replace(QDir::fromNativeSeparators(whatDone), what);
+    shown.warning.replace(QDir::fromNativeSeparators(whatDone), what);
+    return reportShownOutcome(context, shown, what);
+}
+
 // An editor over the ROM named by the first argument, at the offset and palette of the options. Nothing, with
 // a message and the exit status in status, when that cannot be.
 std::unique_ptr<CarEditor> editorForCommand(CommandContext& context, int& status, bool romNeeded) {
@@ -86,7 +101,7 @@ std::unique_ptr<CarEditor> editorForCommand(CommandContext& context, int& status
         const QString rom = context.arguments.value(0);
         const QFileInfo info(rom);
         if (!info.exists()) {
-            context.message(QStringLiteral("%1: no such file").arg(rom));
+            context.message(missingFileMessage(rom));
             status = exitFailure;
             return nullptr;
         }
@@ -172,17 +187,18 @@ int info(CommandContext& context) {
     if (!editor)
         return status;
     const QString rom = context.arguments.value(0);
-    const QFileInfo file(rom);
-    const qint64 size = file.size();
-    context.out << "ROM: " << rom << '\n';
-    context.out << "size: " << size << " bytes (0x" << QString::number(size, 16).toUpper() << ")\n";
+    // A ROM that cannot be read has no size or checksum to show: the command could not do its job.
     QString error;
     const std::optional<QByteArray> bytes = readWholeFile(rom, maxRomFileSize, &error);
-    std::optional<quint16> stored, computed;
-    if (bytes) {
-        stored = RomChecksum::stored(*bytes, &error);
-        computed = RomChecksum::compute(*bytes, &error);
+    if (!bytes) {
+        context.message(error);
+        return exitFailure;
     }
+    const qint64 size = bytes->size();
+    context.out << "ROM: " << shownPath(rom) << '\n';
+    context.out << "size: " << size << " bytes (0x" << QString::number(size, 16).toUpper() << ")\n";
+    const std::optional<quint16> stored = RomChecksum::stored(*bytes, &error);
+    const std::optional<quint16> computed = RomChecksum::compute(*bytes, &error);
     if (const RomFileCheck check = checkRomFile(rom); check.verdict == RomFileCheck::Verdict::NotMegaDrive)
         context.message(QStringLiteral("warning: %1; the commands still work on it").arg(check.problem));
     if (stored && computed)
@@ -233,7 +249,7 @@ bool romTooSmallForBlock(const CommandContext& context, int car, const char* com
         QStringLiteral("%1 (%2 bytes) is too small to be the ROM: car %3's block lies at position "
                        "%4; nothing was written. The ROM comes first: %5 %6 (were the "
                        "arguments swapped?)")
-            .arg(rom)
+            .arg(shownPath(rom))
             .arg(size)
             .arg(car + 1)
             .arg(positionText(position), QLatin1String(command), argumentsUsageOf(command)));
@@ -344,14 +360,15 @@ int exportAll(CommandContext& context) {
         return status;
     const QDir folder(context.arguments.value(1));
     if (!folder.exists() && !QDir().mkpath(folder.path())) {
-        context.message(QStringLiteral("%1: cannot create the folder").arg(folder.path()));
+        context.message(QStringLiteral("%1: cannot create the folder").arg(shownPath(folder.path())));
         return exitFailure;
     }
     // The files are entries of DIR: a symbolic link planted there (by a checkout, say) would send a write
     // anywhere, so one refuses the whole batch before anything is written, as does a name that is an input.
     QStringList sheets, blocks, animations;
     for (int car = 0; car < carSlotCount; ++car) {
-        const QString base = folder.filePath(carSlotBaseName(car));
+        // Named as the user reads them: the editor's messages name the files it was given.
+        const QString base = shownPath(folder.filePath(carSlotBaseName(car)));
         sheets << base + QLatin1Char('.') + context.format;
         blocks << base + QStringLiteral(".bin");
         if (context.animations)
@@ -361,7 +378,7 @@ int exportAll(CommandContext& context) {
         if (QFileInfo(target).isSymLink()) {
             context.message(QStringLiteral("%1 is a symbolic link; export-all writes no file through a link, "
                                            "so nothing was written")
-                                .arg(target));
+                                .arg(shownPath(target)));
             return exitFailure;
         }
         if (outputIsAnInput(context, target, {context.arguments.value(0), context.paletteFile}))
@@ -394,7 +411,7 @@ int importAll(CommandContext& context) {
         return status;
     const QDir folder(context.arguments.value(1));
     if (!folder.exists()) {
-        context.message(QStringLiteral("%1: no such folder").arg(folder.path()));
+        context.message(QStringLiteral("%1: no such folder").arg(shownPath(folder.path())));
         return exitFailure;
     }
     std::vector<CarEditor::CarSheet> sheets;
@@ -403,7 +420,7 @@ int importAll(CommandContext& context) {
         QStringList found;
         for (const char* extension : {".png", ".bmp"})
             if (QFileInfo::exists(folder.filePath(base + QLatin1String(extension))))
-                found << folder.filePath(base + QLatin1String(extension));
+                found << shownPath(folder.filePath(base + QLatin1String(extension)));
         if (found.isEmpty()) {
             context.message(QStringLiteral("skipped %1: no %1.png or %1.bmp").arg(base));
             continue;
@@ -419,9 +436,10 @@ int importAll(CommandContext& context) {
         if (romTooSmallForBlock(context, sheet.car, "import-all"))
             return exitFailure;
     if (sheets.empty()) {
-        context.message(QStringLiteral("import-all: no sheet found in %1 (export-all names them %2.png to "
-                                       "%3.png, or .bmp); nothing was written")
-                            .arg(folder.path(), carSlotBaseName(0), carSlotBaseName(carSlotCount - 1)));
+        context.message(
+            QStringLiteral("import-all: no sheet found in %1 (export-all names them %2.png to "
+                           "%3.png, or .bmp); nothing was written")
+                .arg(shownPath(folder.path()), carSlotBaseName(0), carSlotBaseName(carSlotCount - 1)));
         return exitFailure;
     }
     std::vector<Outcome> outcomes;
@@ -435,7 +453,8 @@ int importAll(CommandContext& context) {
     }
     for (std::size_t i = 0; i < sheets.size(); ++i) {
         reportOutcome(context, outcomes[i], sheets[i].path);
-        context.message(QStringLiteral("wrote %1 into slot %2").arg(sheets[i].path).arg(sheets[i].car + 1));
+        context.message(
+            QStringLiteral("wrote %1 into slot %2").arg(shownPath(sheets[i].path)).arg(sheets[i].car + 1));
     }
     return exitSuccess;
 }

@@ -2,6 +2,7 @@
 #include "core/model/PalettePresets.h"
 #include "core/model/PreviewRendering.h"
 #include "editor/RotationAnimation.h"
+#include <QDir>
 #include <QString>
 #include <QStringList>
 #include <QTextStream>
@@ -44,6 +45,12 @@ struct CommandContext {
     // Writes "vortigan-cars-cli: <message>" to err.
     void message(const QString& text) const;
 };
+
+// A path as the user reads it in a message or a result: with the system's own separators ('\' on Windows),
+// whatever the path was built with (Qt's '/').
+inline QString shownPath(const QString& path) {
+    return QDir::toNativeSeparators(path);
+}
 
 // How an offset is written, in help and in the message for one that is not a number.
 constexpr const char* offsetForms = "decimal, or hexadecimal after $, x or 0x";

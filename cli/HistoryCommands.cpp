@@ -79,7 +79,7 @@ int revert(CommandContext& context) {
         revertRomTo(context.arguments.value(0), *context.revertTo, historyLimitOf(context));
     if (outcome.status == Outcome::Status::NothingDone) {
         context.message(QStringLiteral("%1 is already in the state after change %2; nothing was changed")
-                            .arg(context.arguments.value(0))
+                            .arg(shownPath(context.arguments.value(0)))
                             .arg(*context.revertTo));
         return exitSuccess;
     }

@@ -3,8 +3,8 @@
 #include "cli/CommandEditor.h"
 #include "cli/OutputChecks.h"
 #include "cli/PaletteOptions.h"
-#include "core/model/OffsetParser.h"
 #include "core/formats/PaletteSwatches.h"
+#include "core/model/OffsetParser.h"
 
 namespace vortigan::cli {
 
@@ -40,9 +40,10 @@ int findPalettes(CommandContext& context) {
         context.out << paletteLine(palette.offset, colours) << '\n';
     }
     if (found.empty())
-        context.message(context.swatches.isEmpty()
-                            ? QStringLiteral("no palettes found")
-                            : QStringLiteral("no palettes found; %1 was not written").arg(context.swatches));
+        context.message(
+            context.swatches.isEmpty()
+                ? QStringLiteral("no palettes found")
+                : QStringLiteral("no palettes found; %1 was not written").arg(shownPath(context.swatches)));
     else if (!context.swatches.isEmpty()) {
         QString error;
         if (!writePaletteSwatches(palettes, context.swatches, &error)) {
@@ -52,7 +53,7 @@ int findPalettes(CommandContext& context) {
         if (found.size() > palettes.size())
             context.message(QStringLiteral("%1 shows the first %2 of the %3 palettes found; the other %4 are "
                                            "left out of it (the listing has them all)")
-                                .arg(context.swatches)
+                                .arg(shownPath(context.swatches))
                                 .arg(palettes.size())
                                 .arg(found.size())
                                 .arg(found.size() - palettes.size()));

@@ -2,11 +2,11 @@
 // cars and work on any file.
 #include "cli/CommandContext.h"
 #include "cli/OutputChecks.h"
+#include "core/files/RomFile.h"
+#include "core/files/WholeFile.h"
 #include "core/formats/BpsPatch.h"
 #include "core/formats/IpsPatch.h"
 #include "core/model/RomChecksum.h"
-#include "core/files/RomFile.h"
-#include "core/files/WholeFile.h"
 #include "editor/RomHistory.h"
 #include <memory>
 
@@ -40,7 +40,7 @@ bool writeOutput(const CommandContext& context, const QString& path, const QByte
         warnUnconfirmed(context, unconfirmed);
         return true;
     }
-    context.message(QStringLiteral("cannot write %1: %2").arg(path, error));
+    context.message(error); // it names the file and says why
     return false;
 }
 

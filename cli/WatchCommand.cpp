@@ -137,14 +137,15 @@ int watch(CommandContext& context) {
         if (const std::optional<QString> both = bothSheetFormatsThere(folder, car))
             return Outcome::refused(*both);
         editor->chooseCar(car);
-        return editor->openSpriteSheet(sheet, unmatchedColoursPolicy(context));
+        // Named as the user reads it: the editor's messages name the file it was given.
+        return editor->openSpriteSheet(shownPath(sheet), unmatchedColoursPolicy(context));
     });
     watcher.handled = [&](int car, const QString& sheet, const Outcome& outcome) {
         if (!outcome.isDone()) {
             reportOutcome(context, outcome, sheet);
             return;
         }
-        context.out << QStringLiteral("wrote %1 into slot %2").arg(sheet).arg(car + 1);
+        context.out << QStringLiteral("wrote %1 into slot %2").arg(shownPath(sheet)).arg(car + 1);
         if (outcome.unmatchedPixels > 0)
             context.out << "; " << describeUnmatchedColours(outcome) << "; they became colour 0";
         context.out << Qt::endl;

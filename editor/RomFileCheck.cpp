@@ -1,4 +1,5 @@
 #include "editor/RomFileCheck.h"
+#include "core/files/FileMessages.h"
 #include "core/files/RomFile.h"
 #include "core/files/WholeFile.h"
 #include <QFileInfo>
@@ -19,7 +20,7 @@ RomFileCheck checkRomFile(const QString& path) {
     RomFileCheck check;
     if (!QFileInfo::exists(path) && !QFileInfo(path).isSymLink()) {
         check.verdict = RomFileCheck::Verdict::Missing;
-        check.problem = QStringLiteral("%1: no such file").arg(path);
+        check.problem = missingFileMessage(path);
         return check;
     }
     if (isOtherThanARegularFile(path)) {

@@ -13,6 +13,7 @@
 #include "gui/SpriteEditorWindow.h"
 #include <QAction>
 #include <QButtonGroup>
+#include <QDir>
 #include <QDropEvent>
 #include <QFileInfo>
 #include <QFont>
@@ -270,7 +271,7 @@ void MainWindow::showEditorState() {
     spriteSlider_->setValue(editor_.sprite());
     showSpriteNumber();
     if (editor_.hasRom())
-        romPathEdit_->setText(editor_.romPath());
+        romPathEdit_->setText(QDir::toNativeSeparators(editor_.romPath()));
     animationChoice_->button(editor_.isAnimating() ? 1 : 0)->setChecked(true);
     speedSlider_->setValue(startSpeed);
     animationTimer_->setInterval(frameIntervalMs(startSpeed));
@@ -342,7 +343,7 @@ void MainWindow::openRomFile(const QString& path) {
         report(outcome, WhenDone::SayNothing);
         return;
     }
-    romPathEdit_->setText(editor_.romPath());
+    romPathEdit_->setText(QDir::toNativeSeparators(editor_.romPath()));
     updateLockedControls();
     followRomOnDisk();
     refreshPreview();
@@ -364,7 +365,9 @@ void MainWindow::followRomOnDisk() {
 }
 
 QString MainWindow::openRomFromCommandLine(const QString& path, RomProblems problems) {
-    const RomFileCheck check = checkRomFile(path);
+    RomFileCheck check = checkRomFile(path);
+    // Named as the user reads it, whatever separators the path came with.
+    check.problem.replace(QDir::fromNativeSeparators(path), QDir::toNativeSeparators(path));
     if (check.canOpen())
         HandlerGuard::run([this, path] { openRomFile(path); });
     // Said over the window as it now stands: with the file open when it could be.

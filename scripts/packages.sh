@@ -13,7 +13,7 @@ test_packages=(libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-d
 
 # The Windows build made here: MinGW-w64 (posix threads, as the Windows Qt was built with), the host's Qt
 # tools (moc, rcc), Wine to run the programs and tests, an X server without a screen for Wine's windows, zip
-# for the package, GoogleTest's sources to build it with the same compiler, and dpkg-source to unpack
-# giflib's source package with Debian's patches.
+# for the package, GoogleTest's sources to build it with the same compiler, dpkg-source to unpack giflib's
+# source package with Debian's patches, and rsvg-convert and Python to make the programs' icon from the SVG.
 windows_packages=(cmake ninja-build qt6-base-dev qt6-base-dev-tools g++-mingw-w64-x86-64-posix wine wine64 xvfb
-                  zip unzip googletest libxxhash-dev dpkg-dev)
+                  zip unzip googletest libxxhash-dev dpkg-dev librsvg2-bin python3)

@@ -35,6 +35,10 @@ bool namesOtherThanARegularFile(const QString& path);
 // the characters it reserves, < > : " | ? * and control characters, and no trailing dot or space).
 bool isAllowedFileName(const QString& name);
 
+// Whether the last name of path is one the system keeps for a device, whatever the folder: on Windows CON,
+// PRN, AUX, NUL, COM1 to COM9 and LPT1 to LPT9, also with an extension ("con.png"); none elsewhere.
+bool isReservedDeviceName(const QString& path);
+
 // Whether a replacement in folder puts the new file over one that is held open in a single step, as POSIX's
 // rename does. Windows can from Windows 10 on NTFS; elsewhere (older systems, other file systems, Wine) a
 // file held open, such as the ROM under the writers' lock, is replaced in ReplaceFileW's two steps.

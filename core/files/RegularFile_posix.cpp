@@ -1,5 +1,6 @@
 // The file layer on POSIX systems: descriptors, opening without waiting, pread, flock as the writers' lock,
 // and replacement through an unnamed (O_TMPFILE) or named temporary file renamed over the target.
+#include "core/files/FileMessages.h"
 #include "core/files/RegularFile.h"
 #include "core/files/WholeFile.h"
 #include <QFile>
@@ -345,6 +346,10 @@ bool namesOtherThanARegularFile(const QString& path) {
     return ::stat(QFile::encodeName(path).constData(), &status) == 0 && !S_ISREG(status.st_mode);
 }
 
+bool isReservedDeviceName(const QString&) {
+    return false; // devices live in /dev, under names of their own
+}
+
 bool isAllowedFileName(const QString& name) {
     return !name.isEmpty() && name != QStringLiteral(".") && name != QStringLiteral("..") &&
            !name.contains(u'/') && !name.contains(QChar(0));
@@ -642,6 +647,10 @@ bool replaceInFolder(const QString& givenTarget, const QString& shownName, const
         return false;
     }
     FileDescriptor folder(::open(folderPath.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!folder.isOpen() && errno == ENOENT) {
+        setError(error, missingFolderMessage(shownName, givenTarget));
+        return false;
+    }
     if (!folder.isOpen())
         return fail(error, QStringLiteral("Cannot open the folder of %1: %2"), shownName);
 

@@ -1,6 +1,7 @@
 // The file layer on Windows: wide-character paths, only disk files read, the writers' lock as a byte-range
 // lock beyond any data, and replacement through a complete, flushed file beside the target that one rename
 // puts in its place (ReplaceFileW, in two steps, only where no rename can replace an open file).
+#include "core/files/FileMessages.h"
 #include "core/files/RegularFile.h"
 #include "core/files/WholeFile.h"
 #include <QDir>
@@ -24,6 +25,11 @@ namespace {
 void setError(QString* error, const QString& message) {
     if (error)
         *error = message;
+}
+
+// A name as messages show it: with Windows' own separators, whichever the path was built with.
+QString shown(const QString& shownName) {
+    return QDir::toNativeSeparators(shownName);
 }
 
 // What the system says of code, with the cases people meet most said plainly.
@@ -58,7 +64,7 @@ QString windowsMessage(DWORD code) {
 // Sets error from the thread's last error (saved first: building the message may change it), returns false.
 bool fail(QString* error, const QString& what, const QString& shownName) {
     const DWORD saved = GetLastError();
-    setError(error, what.arg(shownName, windowsMessage(saved)));
+    setError(error, what.arg(shown(shownName), windowsMessage(saved)));
     return false;
 }
 
@@ -146,7 +152,7 @@ std::optional<QByteArray> readOpenFile(OpenFile& file, const FileStatus& st, con
                                        qint64 maxBytes, QString* error) {
     maxBytes = std::clamp<qint64>(maxBytes, 0, std::numeric_limits<qsizetype>::max() / 4);
     auto tooLarge = [&] {
-        setError(error, QStringLiteral("%1 is larger than %2 bytes").arg(shownName).arg(maxBytes));
+        setError(error, QStringLiteral("%1 is larger than %2 bytes").arg(shown(shownName)).arg(maxBytes));
         return std::nullopt;
     };
     if (st.size > maxBytes)
@@ -159,7 +165,7 @@ std::optional<QByteArray> readOpenFile(OpenFile& file, const FileStatus& st, con
         if (!readAt(file, data.data(), data.size(), 0, &count, shownName, error))
             return std::nullopt;
     } catch (const std::bad_alloc&) {
-        setError(error, QStringLiteral("Not enough memory to read %1").arg(shownName));
+        setError(error, QStringLiteral("Not enough memory to read %1").arg(shown(shownName)));
         return std::nullopt;
     }
     if (count > st.size && count > maxBytes)
@@ -206,7 +212,25 @@ std::optional<QString> unconvertibleName(const char*) {
     return std::nullopt; // names arrive as UTF-16 text, which Qt's strings hold as they are
 }
 
+bool isReservedDeviceName(const QString& path) {
+    // The name up to its first dot, spaces at its end left out: "con.png" and "NUL .txt" are devices too.
+    QString name = QDir::fromNativeSeparators(path).section(u'/', -1).section(u'.', 0, 0);
+    while (name.endsWith(u' '))
+        name.chop(1);
+    name = name.toUpper();
+    if (name == QLatin1String("CON") || name == QLatin1String("PRN") || name == QLatin1String("AUX") ||
+        name == QLatin1String("NUL") || name == QLatin1String("CONIN$") || name == QLatin1String("CONOUT$"))
+        return true;
+    // COM1 to COM9 and LPT1 to LPT9, and the superscript digits 1 to 3 that Windows counts as well.
+    return name.size() == 4 &&
+           (name.startsWith(QLatin1String("COM")) || name.startsWith(QLatin1String("LPT"))) &&
+           ((name.at(3) >= u'1' && name.at(3) <= u'9') || name.at(3) == u'\u00b9' ||
+            name.at(3) == u'\u00b2' || name.at(3) == u'\u00b3');
+}
+
 bool namesOtherThanARegularFile(const QString& path) {
+    if (isReservedDeviceName(path))
+        return true;
     const std::wstring wide = widePath(path);
     const DWORD attributes = GetFileAttributesW(wide.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
@@ -252,11 +276,15 @@ bool OpenFile::close(QString* error) {
 
 bool openRegularFile(const QString& path, const QString& shownName, OpenFile& file, FileStatus* status,
                      QString* error) {
+    if (isReservedDeviceName(path)) {
+        setError(error, reservedDeviceNameMessage(shownName));
+        return false;
+    }
     const std::wstring wide = widePath(path);
     // A folder opens only with backup semantics; asked first, it gets the same answer as on other systems.
     const DWORD attributes = GetFileAttributesW(wide.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
-        setError(error, QStringLiteral("%1 is not a regular file").arg(shownName));
+        setError(error, QStringLiteral("%1 is not a regular file").arg(shown(shownName)));
         return false;
     }
     HANDLE handle = CreateFileW(wide.c_str(), GENERIC_READ, shareAll, nullptr, OPEN_EXISTING,
@@ -266,7 +294,7 @@ bool openRegularFile(const QString& path, const QString& shownName, OpenFile& fi
     file.reset(reinterpret_cast<std::intptr_t>(handle));
     // CON, NUL, pipes and other devices are not read: only files on a disk.
     if (GetFileType(handle) != FILE_TYPE_DISK) {
-        setError(error, QStringLiteral("%1 is not a regular file").arg(shownName));
+        setError(error, QStringLiteral("%1 is not a regular file").arg(shown(shownName)));
         file.reset(OpenFile::closed);
         return false;
     }
@@ -274,7 +302,7 @@ bool openRegularFile(const QString& path, const QString& shownName, OpenFile& fi
     if (!GetFileInformationByHandle(handle, &info))
         return fail(error, QStringLiteral("Cannot open %1: %2"), shownName);
     if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-        setError(error, QStringLiteral("%1 is not a regular file").arg(shownName));
+        setError(error, QStringLiteral("%1 is not a regular file").arg(shown(shownName)));
         return false;
     }
     if (status)
@@ -317,7 +345,7 @@ std::optional<QByteArray> readRegularFile(const QString& path, const QString& sh
         return std::nullopt;
     QString reason;
     if (!file.close(&reason)) {
-        setError(error, QStringLiteral("Cannot read %1: %2").arg(shownName, reason));
+        setError(error, QStringLiteral("Cannot read %1: %2").arg(shown(shownName), reason));
         return std::nullopt;
     }
     if (status)
@@ -353,7 +381,7 @@ bool WritersLock::lock(const QString& path, const QString& shownName, int waitMi
                 setError(error,
                          QStringLiteral("%1 is being changed by another program; it was still busy after "
                                         "%2 seconds, so nothing was written")
-                             .arg(shownName)
+                             .arg(shown(shownName))
                              .arg(waitMilliseconds / 1000.0));
                 return false;
             }
@@ -384,11 +412,19 @@ std::optional<QByteArray> WritersLock::readAll(qint64 maxBytes, FileStatus* stat
 
 bool replacementTarget(const QString& path, const QString& shownName, QString* target,
                        std::optional<FileStatus>* existing, QString* error) {
+    if (isReservedDeviceName(path)) {
+        setError(error, reservedDeviceNameMessage(shownName));
+        return false;
+    }
     const std::wstring wide = widePath(path);
     const DWORD attributes = GetFileAttributesW(wide.c_str());
     *target = path;
     if (attributes == INVALID_FILE_ATTRIBUTES) {
         const DWORD code = GetLastError();
+        if (code == ERROR_PATH_NOT_FOUND || code == ERROR_INVALID_DRIVE) {
+            setError(error, missingFolderMessage(shownName, path));
+            return false;
+        }
         if (code != ERROR_FILE_NOT_FOUND)
             return fail(error, QStringLiteral("Cannot open %1: %2"), shownName);
         existing->reset();
@@ -422,8 +458,7 @@ bool replacementTarget(const QString& path, const QString& shownName, QString* t
     // The read-only attribute stands for a file without write permission: it is not replaced, as it would
     // not be written in place.
     if (st.permissions & FILE_ATTRIBUTE_READONLY) {
-        setError(error,
-                 QStringLiteral("Cannot write %1: %2").arg(shownName, windowsMessage(ERROR_ACCESS_DENIED)));
+        setError(error, readOnlyFileMessage(shownName));
         return false;
     }
     *existing = st;
@@ -483,7 +518,7 @@ bool replaceInFolder(const QString& target, const QString& shownName, const QByt
     const QFileInfo where(target);
     const QString name = where.fileName();
     if (name.isEmpty() || name == QStringLiteral(".") || name == QStringLiteral("..")) {
-        setError(error, QStringLiteral("%1 is not a file name").arg(shownName));
+        setError(error, QStringLiteral("%1 is not a file name").arg(shown(shownName)));
         return false;
     }
     const QString folder = where.absolutePath();
@@ -500,8 +535,15 @@ bool replaceInFolder(const QString& target, const QString& shownName, const QByt
     QString temporary;
     for (int attempt = 0; file == INVALID_HANDLE_VALUE; ++attempt) {
         temporary = folder + u'/' + temporaryName(name);
+        // Hidden, as its name is elsewhere: what a killed process leaves is out of sight until the next
+        // replacement of the file removes it.
         file = CreateFileW(widePath(temporary).c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
+                           FILE_ATTRIBUTE_HIDDEN, nullptr);
+        if (file == INVALID_HANDLE_VALUE &&
+            (GetLastError() == ERROR_PATH_NOT_FOUND || GetLastError() == ERROR_INVALID_DRIVE)) {
+            setError(error, missingFolderMessage(shownName, target));
+            return false;
+        }
         if (file == INVALID_HANDLE_VALUE &&
             (GetLastError() != ERROR_FILE_EXISTS || attempt + 1 == temporaryNameAttempts))
             return fail(error, QStringLiteral("Cannot create a temporary file beside %1: %2"), shownName);
@@ -512,21 +554,21 @@ bool replaceInFolder(const QString& target, const QString& shownName, const QByt
         if (file != INVALID_HANDLE_VALUE)
             CloseHandle(file);
         DeleteFileW(wideTemporary.c_str());
-        setError(error, what.arg(shownName, windowsMessage(saved)));
+        setError(error, what.arg(shown(shownName), windowsMessage(saved)));
         return false;
     };
     if (!writeAll(file, bytes.constData(), bytes.size()) || !FlushFileBuffers(file))
         return discard(QStringLiteral("Cannot write %1: %2"));
-    // The old file's attributes (hidden, archive...) are given to the new one: a rename keeps the new file's
-    // own.
+    // The temporary file was hidden; the new file takes the old one's attributes (hidden, archive...), as a
+    // rename keeps the new file's own, or a new file's usual one.
     constexpr DWORD keptAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
                                      FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
-    if (existing && (existing->permissions & keptAttributes)) {
-        FILE_BASIC_INFO basic{}; // times of zero stay as they are
-        basic.FileAttributes = existing->permissions & keptAttributes;
-        if (!SetFileInformationByHandle(file, FileBasicInfo, &basic, sizeof basic))
-            return discard(QStringLiteral("Cannot set the attributes of %1: %2"));
-    }
+    FILE_BASIC_INFO basic{}; // times of zero stay as they are
+    basic.FileAttributes = existing ? existing->permissions & keptAttributes : FILE_ATTRIBUTE_ARCHIVE;
+    if (basic.FileAttributes == 0)
+        basic.FileAttributes = FILE_ATTRIBUTE_NORMAL; // zero would leave them as they are
+    if (!SetFileInformationByHandle(file, FileBasicInfo, &basic, sizeof basic))
+        return discard(QStringLiteral("Cannot set the attributes of %1: %2"));
     const std::wstring wideTarget = absoluteWidePath(target);
     if (ready && !(*ready)(error)) {
         CloseHandle(file);
@@ -541,7 +583,7 @@ bool replaceInFolder(const QString& target, const QString& shownName, const QByt
         DeleteFileW(wideTemporary.c_str());
         setError(error, QStringLiteral("%1 was replaced by another program while this change was being made; "
                                        "nothing was written")
-                            .arg(shownName));
+                            .arg(shown(shownName)));
         return false;
     }
     if (renameOverAtOnce(file, wideTarget)) {
@@ -609,17 +651,17 @@ bool appendToRegularFile(const QString& path, const QString& shownName, qint64 k
         return fail(error, QStringLiteral("Cannot open %1: %2"), shownName);
     if (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
         setError(error, QStringLiteral("%1 is a symbolic link; it is not followed, so nothing was written")
-                            .arg(shownName));
+                            .arg(shown(shownName)));
         return false;
     }
     if (GetFileType(handle) != FILE_TYPE_DISK || (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
-        setError(error, QStringLiteral("%1 is not a regular file").arg(shownName));
+        setError(error, QStringLiteral("%1 is not a regular file").arg(shown(shownName)));
         return false;
     }
     if (statusOf(info).size < keep) {
         setError(error, QStringLiteral("%1 was shortened by another program while it was read; nothing was "
                                        "written")
-                            .arg(shownName));
+                            .arg(shown(shownName)));
         return false;
     }
     LARGE_INTEGER position;
@@ -638,7 +680,7 @@ bool appendToRegularFile(const QString& path, const QString& shownName, qint64 k
     }
     QString reason;
     if (!file.close(&reason)) {
-        setError(error, QStringLiteral("Cannot write %1: %2").arg(shownName, reason));
+        setError(error, QStringLiteral("Cannot write %1: %2").arg(shown(shownName), reason));
         return false;
     }
     return true;

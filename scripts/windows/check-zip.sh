@@ -2,7 +2,8 @@
 # Checks a Windows zip as a user gets it: unpacked into an empty folder and run under Wine with nothing else
 # to find DLLs or plugins in. The command line answers --version; export-all then import-all of every car
 # gives the ROM back byte for byte; the window starts on the windows platform (an X server in DISPLAY),
-# draws itself and quits. Prints how long each took.
+# draws itself and quits. Both programs carry their manifest, version information and icon, and README.txt is
+# the one written for Windows. Prints how long each took.
 # Usage: scripts/windows/check-zip.sh BUILD ZIP
 set -euo pipefail
 build=$(cd "$1" && pwd)
@@ -21,6 +22,15 @@ fail() {
 seconds() { # the time since $1 (an EPOCHREALTIME) in seconds, to a hundredth
     awk -v a="$1" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.2f", b - a }'
 }
+
+# What Explorer and Windows read from the programs themselves, and the README written for Windows users.
+here=$(cd "$(dirname "$0")/../.." && pwd)
+project_version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
+python3 "$here/scripts/windows/check-resources.py" "$project_version" "$cli" "$folder/vortigan-cars.exe" ||
+    fail "the programs lack resources (above)"
+cmp -s <(tr -d '\r' <"$folder/README.txt") "$here/scripts/windows/README.txt" ||
+    fail "README.txt is not scripts/windows/README.txt"
+grep -q $'\r$' "$folder/README.txt" || fail "README.txt has no CR LF line ends"
 
 start=$EPOCHREALTIME
 version=$("$run" "$cli" --version 2>&1 | tr -d '\r')

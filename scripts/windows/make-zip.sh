@@ -68,7 +68,7 @@ done
 $mingw-strip --strip-unneeded "$stage"/*.exe "$stage"/*.dll "$stage"/*/*.dll
 
 # Text files as Windows' Notepad shows them, with CR LF line ends.
-sed 's/$/\r/' "$here/README.md" >"$stage/README.txt"
+sed 's/$/\r/' "$here/scripts/windows/README.txt" >"$stage/README.txt" # written for Windows users
 sed 's/$/\r/' "$here/LICENSE" >"$stage/LICENSE.txt"
 
 (cd "$build/zip" && zip -q -9 -r -X "$build/$name.zip" "$name")

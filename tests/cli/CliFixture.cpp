@@ -13,7 +13,7 @@ QByteArray syntheticRom(qint64 size) {
 
 } // namespace
 
-CliFixture::CliFixture() : rom_(folder_.path(QStringLiteral("game.bin"))), original_(syntheticRom(romSize)) {
+CliFixture::CliFixture() : rom_(path(QStringLiteral("game.bin"))), original_(syntheticRom(romSize)) {
     writeFileBytes(rom_, original_);
 }
 

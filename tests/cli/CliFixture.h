@@ -3,6 +3,7 @@
 #include "core/model/CarBlock.h"
 #include "support/TestFiles.h"
 #include <QByteArray>
+#include <QDir>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
@@ -18,8 +19,10 @@ class CliFixture : public ::testing::Test {
 
     CliFixture();
 
-    QString path(const QString& name) const { return folder_.path(name); }
-    QString folderPath() const { return folder_.path(QString()); }
+    // Paths as a user of the system types them ('\\' between names on Windows), which is also how the
+    // program's messages show them.
+    QString path(const QString& name) const { return QDir::toNativeSeparators(folder_.path(name)); }
+    QString folderPath() const { return QDir::toNativeSeparators(folder_.path(QString())); }
     QByteArray romBytes() const { return readFileBytes(rom_); }
     void writeRom(const QByteArray& bytes) { writeFileBytes(rom_, bytes); }
 

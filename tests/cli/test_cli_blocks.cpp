@@ -1,9 +1,14 @@
 // Raw car blocks in and out, where the cars lie (--offset, car names), the info command, and inputs that are
 // not there.
 #include "CliFixture.h"
+#include "core/files/RomFile.h"
 #include <QDir>
+#include <QFile>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 namespace {
 
@@ -126,6 +131,31 @@ TEST_F(CliBlocks, InfoWarnsAboutAFileThatIsNoMegaDriveRom) {
                        "its header at 0x100); the commands still work on it\n")
             .arg(notes));
     EXPECT_TRUE(result.out.contains(QLatin1String("size: 600 bytes (0x258)"))) << result.describe();
+}
+
+// A ROM that cannot be read (here one larger than any ROM the program reads; on Windows also one another
+// program holds open without sharing it) leaves info with nothing to show: it says why and fails.
+TEST_F(CliBlocks, InfoOfARomThatCannotBeReadFails) {
+    const QString large = path(QStringLiteral("large.bin"));
+    {
+        QFile file(large);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.resize(vortigan::maxRomFileSize + 1));
+    }
+    const CliRun tooLarge = run({QStringLiteral("info"), large});
+    EXPECT_EQ(tooLarge.exitCode, 1) << tooLarge.describe();
+    EXPECT_EQ(tooLarge.out, QString()) << tooLarge.describe();
+    EXPECT_TRUE(tooLarge.err.contains(QLatin1String("is larger than"))) << tooLarge.describe();
+    EXPECT_EQ(tooLarge.unprefixedErrorLines(), QStringList()) << tooLarge.describe();
+#ifdef _WIN32
+    const HANDLE held =
+        CreateFileW(reinterpret_cast<const wchar_t*>(QDir::toNativeSeparators(rom_).utf16()),
+                    GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    const CliRun busy = run({QStringLiteral("info"), rom_});
+    CloseHandle(held);
+    EXPECT_EQ(busy.exitCode, 1) << busy.describe();
+    EXPECT_TRUE(busy.err.contains(QLatin1String("another program has it open"))) << busy.describe();
+#endif
 }
 
 TEST_F(CliBlocks, InfoShowsSizeChecksumAndWhereEachBlockLies) {

@@ -270,7 +270,9 @@ TEST_F(CliOutputSafety, ReadOnlyFileIsNotReplaced) {
     bool switched = true;
 #ifdef _WIN32
     const std::function<void()> asOrdinaryUser; // the read-only attribute holds for every user
+    const QString refusal = QStringLiteral("Cannot write %1: the file is read-only");
 #else
+    const QString refusal = QStringLiteral("Cannot write %1: Permission denied");
     const QByteArray folder = QFile::encodeName(folderPath());
     const auto asOrdinaryUser = [&folder] {
         constexpr uid_t nobody = 65534;
@@ -296,9 +298,8 @@ TEST_F(CliOutputSafety, ReadOnlyFileIsNotReplaced) {
             break;
         }
         EXPECT_EQ(result.exitCode, 1) << result.describe();
-        EXPECT_TRUE(
-            result.err.contains(QStringLiteral("Cannot write %1: Permission denied").arg(arguments.last())))
-            << result.describe();
+        EXPECT_TRUE(result.err.contains(refusal.arg(arguments.last()))) << result.describe();
+        EXPECT_EQ(result.err.count(QLatin1String("annot write")), 1) << result.describe(); // said once
         EXPECT_EQ(changedFiles(before, folderContents(folderPath())), QStringList());
     }
     if (!switched)

@@ -39,7 +39,9 @@ QByteArray sheetFileOf(const QByteArray& block, const QString& name) {
 class CliWatch : public CliFixture {
   protected:
     CliWatch() { EXPECT_TRUE(QDir().mkpath(sheets_)); }
-    QString sheet(const char* name) const { return QDir(sheets_).filePath(QLatin1String(name)); }
+    QString sheet(const char* name) const {
+        return QDir::toNativeSeparators(QDir(sheets_).filePath(QLatin1String(name)));
+    }
 
     // Saves as most paint programs do: the whole file written under another name, then renamed over it.
     void saveByRename(const QString& path, const QByteArray& bytes) {
@@ -339,7 +341,7 @@ TEST_F(CliWatch, FollowsTheFolderWhenItIsReplaced) {
         const QString temporary = QDir(watched).filePath(QStringLiteral(".saving.tmp"));
         writeFileBytes(temporary, sheetFileOf(marker_, QStringLiteral("marker.png")));
         ASSERT_TRUE(renameOver(temporary, sheet));
-        const QString line = QStringLiteral("wrote %1 into slot 2").arg(sheet);
+        const QString line = QStringLiteral("wrote %1 into slot 2").arg(QDir::toNativeSeparators(sheet));
         ASSERT_TRUE(watch.waitFor([&] { return watch.imports().contains(line); })) << watch.describe();
         EXPECT_EQ(watch.stop(StopRequest::terminate), 0) << watch.describe();
         EXPECT_EQ(watch.imports(), QStringList{line}) << watch.describe();

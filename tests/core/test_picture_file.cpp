@@ -338,7 +338,9 @@ TEST(ReadPicture, RefusesAnythingButARegularFile) {
         SCOPED_TRACE(path.toStdString());
         QString error;
         EXPECT_EQ(readPicture(path, &error), std::nullopt);
-        EXPECT_EQ(error, path + " is not a valid picture: the file is not a regular file");
+        EXPECT_TRUE(error.startsWith(path + " is not a valid picture: ") &&
+                    error.contains("not a regular file"))
+            << error.toStdString();
     }
     const QString missing = folder.path("missing.bmp");
     QString error;
@@ -654,5 +656,7 @@ TEST(WriteBmp, FailureNamesTheFileAndLeavesTheOldOneAlone) {
     const QString elsewhere = folder.path("no such folder/picture.bmp");
     EXPECT_FALSE(writeBmp(gradient(48, 48), elsewhere, &error));
     EXPECT_TRUE(error.startsWith("Cannot create file \"" + elsewhere + "\". ")) << error.toStdString();
-    EXPECT_TRUE(error.contains("No such file or directory")) << error.toStdString();
+    EXPECT_TRUE(error.contains("No such file or directory") ||
+                error.contains("no such folder does not exist"))
+        << error.toStdString();
 }

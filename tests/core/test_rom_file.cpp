@@ -276,7 +276,9 @@ TEST(BlockFile, WritesExactlyOneBlockOverALongerFile) {
     EXPECT_EQ(entriesOf(folder.path(".")), QStringList{"car.bin"});
 
     EXPECT_FALSE(writeBlockFile(folder.path("no-such-folder/car.bin"), blockOf(bytes), &error));
-    EXPECT_TRUE(error.contains("No such file or directory")) << error.toStdString();
+    EXPECT_TRUE(error.contains("No such file or directory") ||
+                error.contains("no-such-folder does not exist"))
+        << error.toStdString();
 }
 
 // A program that ignores the writers' lock renames a new ROM over ours between the change's read and its

@@ -158,7 +158,8 @@ TEST(WriteWholeFile, RefusesWhatItCannotReplaceAndLeavesItAlone) {
     TestFolder folder;
     QString error;
     EXPECT_FALSE(writeWholeFile(folder.path("no-such-folder/file.bin"), "bytes", &error));
-    EXPECT_TRUE(error.contains("No such file or directory")) << error.toStdString();
+    EXPECT_TRUE(error.contains(QDir::toNativeSeparators(folder.path("no-such-folder")) + " does not exist"))
+        << error.toStdString();
     EXPECT_FALSE(fileExists(folder.path("no-such-folder")));
 
 #ifndef _WIN32 // no FIFOs there, and symbolic links need a privilege
@@ -240,7 +241,10 @@ TEST(ReadWholeFile, RefusesAnythingButARegularFile) {
         SCOPED_TRACE(path.toStdString());
         QString error;
         EXPECT_EQ(readWholeFile(path, 1 << 20, &error), std::nullopt);
-        EXPECT_EQ(error, path + " is not a regular file");
+        // Windows' NUL is said to be a device name, which is no regular file either.
+        EXPECT_TRUE(error == path + " is not a regular file" ||
+                    error.startsWith(path + " names a device, not a regular file"))
+            << error.toStdString();
     }
     QString error;
     EXPECT_EQ(readWholeFile(folder.path("missing"), 10, &error), std::nullopt);

@@ -4,6 +4,7 @@
 #ifdef _WIN32
 #include "core/files/WholeFile.h"
 #include "support/TestFiles.h"
+#include <QDir>
 #include <QFile>
 #include <gtest/gtest.h>
 #include <string>
@@ -28,7 +29,7 @@ TEST(WindowsFiles, DevicesAreNotRead) {
         SCOPED_TRACE(device.toStdString());
         QString error;
         EXPECT_EQ(readWholeFile(device, 1000, &error), std::nullopt);
-        EXPECT_TRUE(error.contains(device)) << error.toStdString();
+        EXPECT_TRUE(error.contains(QDir::toNativeSeparators(device))) << error.toStdString();
     }
     QString error;
     readWholeFile(QStringLiteral("NUL"), 1000, &error);
@@ -58,6 +59,18 @@ TEST(WindowsFiles, ReplacementKeepsTheOldFilesAttributes) {
     EXPECT_EQ(readFileBytes(path), patternBytes(70000));
     EXPECT_TRUE(attributesOf(path) & FILE_ATTRIBUTE_HIDDEN);
     EXPECT_EQ(entriesOf(folder.path(QStringLiteral("."))), QStringList{QStringLiteral("hidden.bin")});
+}
+
+// The temporary file a replacement goes through is hidden; the file it becomes is not.
+TEST(WindowsFiles, ReplacementIsNotHidden) {
+    TestFolder folder;
+    const QString path = folder.path(QStringLiteral("shown.bin"));
+    QString error;
+    ASSERT_TRUE(writeWholeFile(path, "new", &error)) << error.toStdString();
+    EXPECT_FALSE(attributesOf(path) & FILE_ATTRIBUTE_HIDDEN);
+    ASSERT_TRUE(writeWholeFile(path, "newer", &error)) << error.toStdString();
+    EXPECT_FALSE(attributesOf(path) & FILE_ATTRIBUTE_HIDDEN);
+    EXPECT_EQ(readFileBytes(path), "newer");
 }
 
 // Some programs open a file without sharing it: it can then be neither read nor replaced. The message says

@@ -20,6 +20,9 @@
 #include <random>
 #include <thread>
 #include <vector>
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 using namespace vortigan;
 using Status = Outcome::Status;
@@ -266,6 +269,13 @@ TEST(KilledWrites, LeaveEveryFileWhollyOldOrWhollyNew) {
             // Only a copy of the file a save was replacing.
             ASSERT_TRUE(isLeftCopyOf(readFileBytes(folder.path(file)), target->accepted))
                 << file.toStdString() << " is no copy of " << target->name.toStdString();
+#ifdef _WIN32
+            // Out of sight in Explorer too, not only by its dot.
+            EXPECT_TRUE(GetFileAttributesW(reinterpret_cast<const wchar_t*>(
+                            QDir::toNativeSeparators(folder.path(file)).utf16())) &
+                        FILE_ATTRIBUTE_HIDDEN)
+                << file.toStdString() << " is not hidden";
+#endif
             ++temporariesLeft;
             leftovers[file] = &*target;
         }

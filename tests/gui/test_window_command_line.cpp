@@ -191,7 +191,8 @@ TEST_F(WindowCommandLine, SaysWhatIsWrongWithTheRomNamed) {
         EXPECT_EQ(starting.openRomFromCommandLine(path), row.problem.arg(path));
         EXPECT_EQ(seam.said(), QStringList{row.shown.arg(path)});
         EXPECT_EQ(startingEditor.hasRom(), row.opened);
-        EXPECT_EQ(starting.findChild<QLineEdit*>("romPathEdit")->text(), row.opened ? path : QString());
+        EXPECT_EQ(starting.findChild<QLineEdit*>("romPathEdit")->text(),
+                  row.opened ? QDir::toNativeSeparators(path) : QString());
 
         CarEditor checkingEditor;
         MainWindow checking(checkingEditor);

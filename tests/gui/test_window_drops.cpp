@@ -79,8 +79,9 @@ class WindowDrops : public WindowFixture {
     }
 
     void expectRomOpened(const QString& path) {
-        EXPECT_EQ(editor.romPath(), path);
-        EXPECT_EQ(control<QLineEdit>("romPathEdit")->text(), path);
+        // A drop names the file with '/', the test's paths are the system's.
+        EXPECT_EQ(QDir::fromNativeSeparators(editor.romPath()), QDir::fromNativeSeparators(path));
+        EXPECT_EQ(control<QLineEdit>("romPathEdit")->text(), QDir::toNativeSeparators(path));
         rom = path; // what the expected preview is read from
         EXPECT_EQ(shownPreview(), expectedPreview(0, 0));
     }
@@ -109,8 +110,8 @@ TEST_F(WindowDrops, ARomOpensAsWithBrowseWhereverItLands) {
         seam.shown.clear();
 
         ASSERT_TRUE(dropFile(dropped, row.spot));
-        EXPECT_EQ(editor.romPath(), dropped);
-        EXPECT_EQ(control<QLineEdit>("romPathEdit")->text(), dropped);
+        EXPECT_EQ(QDir::fromNativeSeparators(editor.romPath()), QDir::fromNativeSeparators(dropped));
+        EXPECT_EQ(control<QLineEdit>("romPathEdit")->text(), QDir::toNativeSeparators(dropped));
         EXPECT_FALSE(editor.undoCopy().has_value());
         EXPECT_TRUE(seam.said().isEmpty());
         EXPECT_TRUE(seam.fileDialogs().empty());
@@ -124,9 +125,10 @@ TEST_F(WindowDrops, AFolderIsRefusedAsWithBrowse) {
     QDir(folder.path(".")).mkdir("folder");
     seam.shown.clear();
     ASSERT_TRUE(dropFile(folder.path("folder"), besideTheControls));
-    EXPECT_EQ(seam.said(), QStringList{"error: " + folder.path("folder") + " is not a regular file"});
+    EXPECT_EQ(QDir::fromNativeSeparators(seam.said().join('\n')),
+              QDir::fromNativeSeparators("error: " + folder.path("folder") + " is not a regular file"));
     EXPECT_EQ(editor.romPath(), rom);
-    EXPECT_EQ(control<QLineEdit>("romPathEdit")->text(), rom);
+    EXPECT_EQ(control<QLineEdit>("romPathEdit")->text(), QDir::toNativeSeparators(rom));
 }
 
 // A picture on the preview: 48 x 48 is Open Image, 432 x 240 Open All Images, by their content whatever

@@ -240,7 +240,7 @@ class WindowOperations : public WindowFixture {
 
 TEST_F(WindowOperations, BrowseShowsThePathAndTheFirstSprite) {
     openRom();
-    EXPECT_EQ(control<QLineEdit>("romPathEdit")->text(), rom);
+    EXPECT_EQ(control<QLineEdit>("romPathEdit")->text(), QDir::toNativeSeparators(rom));
     EXPECT_EQ(editor.romPath(), rom);
     EXPECT_EQ(shownPreview(), expectedPreview(0, 0));
     EXPECT_TRUE(seam.said().isEmpty());

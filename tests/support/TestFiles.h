@@ -1,5 +1,6 @@
 #pragma once
 #include <QByteArray>
+#include <QDir>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -12,7 +13,9 @@
 class TestFolder {
   public:
     TestFolder();
-    QString path(const QString& name) const { return dir_.filePath(name); }
+    // As a user of the system writes paths ('\\' between names on Windows), which is also how messages
+    // show them.
+    QString path(const QString& name) const { return QDir::toNativeSeparators(dir_.filePath(name)); }
 
   private:
     QTemporaryDir dir_;
