@@ -2,7 +2,8 @@
 # Remakes the README's screenshots of the window: draws a demo car (45 rotations, in the "import colors"
 # palette) into a synthetic ROM with the command line, starts the window on a virtual X display, chooses the
 # palette and takes docs/window.png, then turns the animation on and takes docs/animating.png; then turns it
-# off, opens the sprite editor on the preview with the onion skin and takes docs/sprite-editor.png. The demo
+# off, opens the sprite editor on the preview with the onion skin and takes docs/sprite-editor.png, then
+# opens the History dialog from Undo's context menu and takes docs/history.png. The demo
 # car's rotation is saved as docs/rotation.gif with export-animation.
 # Needs: xvfb, imagemagick, xdotool, python3-pil, and the programs built by scripts/run.sh.
 set -euo pipefail
@@ -36,11 +37,16 @@ for i in range(45):
 sheet.save(sys.argv[1])
 PY
 head -c 1302016 /dev/zero >"$work/game.bin"
+printf 'SEGA MEGA DRIVE ' | dd of="$work/game.bin" bs=1 seek=256 conv=notrunc status=none # a console's header
 "$cli" import-sheet "$work/game.bin" kestrane "$work/sheet.png" --palette import --strict
+# A few more recorded changes for the History dialog: the car in a second slot, a checksum fixed and undone.
+"$cli" import-sheet "$work/game.bin" 2 "$work/sheet.png" --palette import --strict
+"$cli" fix-checksum "$work/game.bin"
+"$cli" undo "$work/game.bin"
 # The rotation as Save Animation writes it, at twice the size, for the README.
 "$cli" export-animation "$work/game.bin" kestrane "$here/docs/rotation.gif" --palette import --scale 2
 
-Xvfb -displayfd 3 -screen 0 640x480x24 3>"$work/display" 2>/dev/null &
+Xvfb -displayfd 3 -screen 0 1400x900x24 3>"$work/display" 2>/dev/null &
 xvfb=$!
 while [[ ! -s $work/display ]]; do sleep 0.1; done
 export DISPLAY=:$(cat "$work/display")
@@ -60,6 +66,18 @@ sleep 0.7
 import -window "$id" "$here/docs/animating.png"
 xdotool mousemove --window "$id" 128 286 click 1 # Animation: off
 sleep 0.5
+xdotool mousemove --window "$id" 84 226 click 3 # Undo's context menu
+sleep 0.5
+xdotool key Down Down Return # History...
+history=""
+while [[ -z $history ]]; do
+    sleep 0.2
+    history=$(xdotool search --name "^History of " | head -n 1 || true)
+done
+sleep 1
+import -window "$history" "$here/docs/history.png"
+xdotool key --window "$history" Escape
+sleep 0.5
 xdotool mousemove --window "$id" 211 138 click --repeat 2 --delay 80 1 # double-click on the preview
 editor=""
 while [[ -z $editor ]]; do
@@ -70,4 +88,4 @@ sleep 1
 xdotool key --window "$editor" o # onion skin
 sleep 0.5
 import -window "$editor" "$here/docs/sprite-editor.png"
-echo "screenshots: docs/window.png, docs/animating.png and docs/sprite-editor.png"
+echo "screenshots: docs/window.png, docs/animating.png, docs/sprite-editor.png and docs/history.png"
