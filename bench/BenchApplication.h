@@ -21,6 +21,12 @@ class BenchApplication {
     QCoreApplication application_;
 };
 
+// Marks the run as failed, with what went wrong, unless ok.
+inline void failUnless(benchmark::State& run, bool ok, const char* what) {
+    if (!ok)
+        run.SkipWithError(what);
+}
+
 // Registers each named benchmark body to run on fixture, timed in real time and reported in microseconds.
 template <class Fixture>
 void registerBenchmarks(

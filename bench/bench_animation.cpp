@@ -4,6 +4,7 @@
 //                    table) as 24 PNG files, frames made beforehand.
 // Also the GIF encoding alone, in memory.
 #include "BenchApplication.h"
+#include "PlainFileWork.h"
 #include "SyntheticRom.h"
 #include "core/files/RomFile.h"
 #include "core/formats/AnimatedGif.h"
@@ -76,16 +77,6 @@ struct AnimationFixture {
     GifAnimation animation;
     std::vector<QImage> pngFrames;
 };
-
-bool readBlockPlain(const QString& path, std::int64_t position, CarBlock& block) {
-    std::FILE* file = std::fopen(QFile::encodeName(path).constData(), "rb");
-    if (!file)
-        return false;
-    const bool read = std::fseek(file, static_cast<long>(position), SEEK_SET) == 0 &&
-                      std::fread(block.data(), 1, block.size(), file) == block.size();
-    std::fclose(file);
-    return read;
-}
 
 // "Save Animation..." at 4x as the window and export-animation run it.
 void saveAnimation(benchmark::State& run, AnimationFixture& f) {

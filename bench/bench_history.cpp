@@ -8,7 +8,7 @@
 //   Limit/WriteRom    one durable write of the ROM (read whole, block changed, QSaveFile).
 // Imports alternate between two sheets so that each one changes the ROM.
 #include "BenchApplication.h"
-#include "DurableRomWrite.h"
+#include "PlainFileWork.h"
 #include "SyntheticRom.h"
 #include "core/files/HistoryFile.h"
 #include "core/files/RomDifference.h"
@@ -114,11 +114,6 @@ struct HistoryFixture {
     std::unique_ptr<CarEditor> withoutHistory = std::make_unique<CarEditor>();
     std::unique_ptr<CarBlock> block = std::make_unique<CarBlock>();
 };
-
-void failUnless(benchmark::State& run, bool ok, const char* what) {
-    if (!ok)
-        run.SkipWithError(what);
-}
 
 void importWithHistory(benchmark::State& run, HistoryFixture& f) {
     bool ok = true;

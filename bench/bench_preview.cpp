@@ -6,11 +6,12 @@
 //   QtObvious/*  the obvious Qt way of doing the same: the picture built with pixel()/setPixel(), enlarged
 //                with QImage::scaled and mirrored with QImage::mirrored.
 #include "BenchApplication.h"
+#include "PlainFileWork.h"
 #include "SyntheticRom.h"
+#include "core/files/RomFile.h"
 #include "core/model/CarBlock.h"
 #include "core/model/PalettePresets.h"
 #include "core/model/PreviewRendering.h"
-#include "core/files/RomFile.h"
 #include "editor/CarEditor.h"
 #include <QFile>
 #include <QImage>
@@ -65,17 +66,6 @@ struct PreviewFixture {
     std::vector<std::uint8_t> outputCopy;
 };
 
-// The block read with nothing but C stdio: open, seek, read, close.
-bool readBlockPlain(const QString& path, std::int64_t position, std::uint8_t* buffer) {
-    std::FILE* file = std::fopen(QFile::encodeName(path).constData(), "rb");
-    if (!file)
-        return false;
-    const bool read = std::fseek(file, static_cast<long>(position), SEEK_SET) == 0 &&
-                      std::fread(buffer, 1, carBlockSize, file) == std::size_t(carBlockSize);
-    std::fclose(file);
-    return read;
-}
-
 // The obvious Qt way of making the 48 x 48 picture: the sprite's indices set pixel by pixel into an 8-bit
 // picture with the palette as its colour table, then turned into 24-bit colours pixel by pixel.
 QImage obviousQtSprite(const std::uint8_t* sprite, const QList<QRgb>& colourTable) {
@@ -101,11 +91,6 @@ QImage obviousQtEnlarge(const QImage& sprite) {
 
 QImage obviousQtPreview(const std::uint8_t* sprite, const QList<QRgb>& colourTable) {
     return obviousQtEnlarge(obviousQtSprite(sprite, colourTable)).mirrored(true, false);
-}
-
-void failUnless(benchmark::State& run, bool ok, const char* what) {
-    if (!ok)
-        run.SkipWithError(what);
 }
 
 // --- the whole path ------------------------------------------------------------------------------------

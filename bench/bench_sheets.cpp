@@ -5,15 +5,15 @@
 //   Import/Limit  Qt reading the same BMP, plus one durable write of the ROM of the same kind as the
 //                 program's: the whole ROM written beside itself, synced, and renamed over it.
 #include "BenchApplication.h"
-#include "DurableRomWrite.h"
+#include "PlainFileWork.h"
 #include "SyntheticRom.h"
+#include "core/files/RomFile.h"
+#include "core/files/WholeFile.h"
+#include "core/formats/PictureFile.h"
 #include "core/model/CarBlock.h"
 #include "core/model/IndexedImage.h"
 #include "core/model/MdColour.h"
-#include "core/formats/PictureFile.h"
-#include "core/files/RomFile.h"
 #include "core/model/SpriteSheet.h"
-#include "core/files/WholeFile.h"
 #include "editor/CarEditor.h"
 #include <QFile>
 #include <QImage>
@@ -65,21 +65,6 @@ struct SheetFixture {
     QImage loadedSheet; // the sheet as read from its file
     QImage sheetImage;  // the same pixels, for Qt alone to write
 };
-
-bool readBlockPlain(const QString& path, std::int64_t position, CarBlock& block) {
-    std::FILE* file = std::fopen(QFile::encodeName(path).constData(), "rb");
-    if (!file)
-        return false;
-    const bool read = std::fseek(file, static_cast<long>(position), SEEK_SET) == 0 &&
-                      std::fread(block.data(), 1, block.size(), file) == block.size();
-    std::fclose(file);
-    return read;
-}
-
-void failUnless(benchmark::State& run, bool ok, const char* what) {
-    if (!ok)
-        run.SkipWithError(what);
-}
 
 // --- export --------------------------------------------------------------------------------------------
 
