@@ -1,5 +1,4 @@
 #include "editor/HistoryPictures.h"
-#include "core/files/RegularFile.h"
 #include "core/files/RomFile.h"
 #include <algorithm>
 #include <cstring>
@@ -116,28 +115,13 @@ std::vector<RecordSprites> changedSpritesOfHistory(const QByteArray& rom, const 
 }
 
 Outcome readHistoryListing(const QString& romPath, std::int32_t firstCarOffset, HistoryListing& listing) {
-    // The ROM is read again for the pictures: when another program changes it in between, the history is
-    // read again too, so that the walk starts from the ROM the listing was read against.
-    constexpr int attempts = 3;
-    for (int attempt = 0; attempt < attempts; ++attempt) {
-        const Outcome listed = listRomHistory(romPath, listing.state, listing.entries);
-        if (!listed.isDone())
-            return listed;
-        QString error;
-        const std::optional<QByteArray> rom =
-            readRegularFile(romPath, romPath, maxRomFileSize, nullptr, &error);
-        if (!rom)
-            return Outcome::failed(error);
-        if (historyDigest(*rom, listing.state.content.appendVersion()) != listing.state.romDigest)
-            continue;
-        listing.sprites = changedSpritesOfHistory(*rom, listing.state, firstCarOffset);
-        return Outcome::done();
-    }
-    return Outcome::failed(
-        QStringLiteral("%1 was changed by another program each of the %2 times its history "
-                       "was read; try again once that program is done")
-            .arg(romPath)
-            .arg(attempts));
+    // The walk starts from the very bytes the listing was read against.
+    QByteArray rom;
+    const Outcome listed = listRomHistory(romPath, listing.state, listing.entries, &rom);
+    if (!listed.isDone())
+        return listed;
+    listing.sprites = changedSpritesOfHistory(rom, listing.state, firstCarOffset);
+    return Outcome::done();
 }
 
 QString historyStateNote(HistoryEntry::State state) {

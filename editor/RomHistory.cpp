@@ -439,7 +439,8 @@ Outcome revertRomTo(const QString& romPath, std::uint32_t toRecord, std::int64_t
         });
 }
 
-Outcome listRomHistory(const QString& romPath, RomHistoryState& state, std::vector<HistoryEntry>& entries) {
+Outcome listRomHistory(const QString& romPath, RomHistoryState& state, std::vector<HistoryEntry>& entries,
+                       QByteArray* romRead) {
     QString error;
     const std::optional<QByteArray> rom = readRegularFile(romPath, romPath, maxRomFileSize, nullptr, &error);
     if (!rom)
@@ -460,6 +461,8 @@ Outcome listRomHistory(const QString& romPath, RomHistoryState& state, std::vect
             entry.state = HistoryEntry::State::Undone;
         entries.push_back(entry);
     }
+    if (romRead)
+        *romRead = *rom;
     return Outcome::done();
 }
 

@@ -99,7 +99,9 @@ struct HistoryEntry {
 };
 
 // The records of romPath's history, oldest first, and whether the ROM was changed by another program since
-// the last of them (outsideChange).
-Outcome listRomHistory(const QString& romPath, RomHistoryState& state, std::vector<HistoryEntry>& entries);
+// the last of them (outsideChange). romRead, when given, receives the ROM's bytes the history was read
+// against.
+Outcome listRomHistory(const QString& romPath, RomHistoryState& state, std::vector<HistoryEntry>& entries,
+                       QByteArray* romRead = nullptr);
 
 } // namespace vortigan
