@@ -46,17 +46,23 @@ printf 'SEGA MEGA DRIVE ' | dd of="$work/game.bin" bs=1 seek=256 conv=notrunc st
 # The rotation as Save Animation writes it, at twice the size, for the README.
 "$cli" export-animation "$work/game.bin" kestrane "$here/docs/rotation.gif" --palette import --scale 2
 
+# The id of the first window whose name matches the pattern, once there is one.
+window_named() {
+    local id=""
+    while [[ -z $id ]]; do
+        sleep 0.2
+        id=$(xdotool search --name "$1" | head -n 1 || true)
+    done
+    echo "$id"
+}
+
 Xvfb -displayfd 3 -screen 0 1400x900x24 3>"$work/display" 2>/dev/null &
 xvfb=$!
 while [[ ! -s $work/display ]]; do sleep 0.1; done
 export DISPLAY=:$(cat "$work/display")
 "$window" -platform xcb "$work/game.bin" &
 app=$!
-id=""
-while [[ -z $id ]]; do
-    sleep 0.2
-    id=$(xdotool search --name "Vortigan \[SMD\]" | head -n 1 || true)
-done
+id=$(window_named "Vortigan \[SMD\]")
 sleep 1
 xdotool mousemove --window "$id" 329 112 click 1 # palette: import colors
 sleep 0.5
@@ -69,21 +75,13 @@ sleep 0.5
 xdotool mousemove --window "$id" 84 226 click 3 # Undo's context menu
 sleep 0.5
 xdotool key Down Down Return # History...
-history=""
-while [[ -z $history ]]; do
-    sleep 0.2
-    history=$(xdotool search --name "^History of " | head -n 1 || true)
-done
+history=$(window_named "^History of ")
 sleep 1
 import -window "$history" "$here/docs/history.png"
-xdotool key --window "$history" Escape
+xdotool key Escape # the History dialog has the focus
 sleep 0.5
 xdotool mousemove --window "$id" 211 138 click --repeat 2 --delay 80 1 # double-click on the preview
-editor=""
-while [[ -z $editor ]]; do
-    sleep 0.2
-    editor=$(xdotool search --name "^Edit Sprite - " | head -n 1 || true)
-done
+editor=$(window_named "^Edit Sprite - ")
 sleep 1
 xdotool key --window "$editor" o # onion skin
 sleep 0.5
