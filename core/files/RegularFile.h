@@ -39,11 +39,6 @@ bool isAllowedFileName(const QString& name);
 // PRN, AUX, NUL, COM1 to COM9 and LPT1 to LPT9, also with an extension ("con.png"); none elsewhere.
 bool isReservedDeviceName(const QString& path);
 
-// Whether a replacement in folder puts the new file over one that is held open in a single step, as POSIX's
-// rename does. Windows can from Windows 10 on NTFS; elsewhere (older systems, other file systems, Wine) a
-// file held open, such as the ROM under the writers' lock, is replaced in ReplaceFileW's two steps.
-bool replacesOpenFilesAtOnce(const QString& folder);
-
 // What the file layer knows of a file it opened or is about to replace.
 struct FileStatus {
     qint64 size = 0;
@@ -91,21 +86,35 @@ bool readAt(OpenFile& file, char* buffer, qint64 size, qint64 offset, qint64* co
 std::optional<QByteArray> readRegularFile(const QString& path, const QString& shownName, qint64 maxBytes,
                                           FileStatus* status, QString* error);
 
-// The writers' lock of a file that is changed by replacing it whole: an exclusive advisory lock on the file,
-// held from reading it to replacing it, so that a second writer waits and then reads what the first wrote
-// instead of writing back a copy it read before. Closing the file (when this goes) lets the lock go.
+// The writers' lock of a file that is changed by replacing it whole, held from reading it to replacing it,
+// so that a second writer waits and then reads what the first wrote instead of writing back a copy it read
+// before. POSIX: an advisory lock on the open file. Windows: a named mutex of the file (its identity), since
+// a rename there cannot put a new file over one that anybody holds open (before Windows 10, on FAT and
+// network folders, under Wine), and the lock must not be what stops the replacement; a killed holder's mutex
+// passes to the next writer. Letting this go lets the lock go.
 class WritersLock {
   public:
+    WritersLock() = default;
+    ~WritersLock();
+    WritersLock(const WritersLock&) = delete;
+    WritersLock& operator=(const WritersLock&) = delete;
+
     // Opens the regular file at path and locks it, waiting at most waitMilliseconds while another writer
     // holds it. A writer that replaced the file meanwhile left its lock on a file that path no longer names:
     // the file path names now is locked instead. False, with the reason in error, when the file cannot be
     // opened or locked, or the wait runs out (the message then names the file).
     bool lock(const QString& path, const QString& shownName, int waitMilliseconds, QString* error);
     // The whole content of the locked file, refused when larger than maxBytes; status receives its status.
+    // Once read, the file is closed where the lock does not need it open (Windows), so that nothing of this
+    // process holds it open when it is replaced. Called once.
     std::optional<QByteArray> readAll(qint64 maxBytes, FileStatus* status, QString* error);
 
   private:
     OpenFile file_;
+    // Windows: the mutex, owned by the thread that locked, and the file it stands for; released and closed
+    // when this goes.
+    std::intptr_t mutex_ = OpenFile::closed;
+    FileIdentity locked_;
     QString shownName_;
 };
 

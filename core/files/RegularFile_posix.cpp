@@ -355,10 +355,6 @@ bool isAllowedFileName(const QString& name) {
            !name.contains(u'/') && !name.contains(QChar(0));
 }
 
-bool replacesOpenFilesAtOnce(const QString&) {
-    return true; // rename replaces the name; whoever holds the old file keeps it
-}
-
 OpenFile::~OpenFile() {
     reset(closed); // only reached on paths that already report a failure
 }
@@ -507,6 +503,8 @@ std::optional<QByteArray> readRegularFile(const QString& path, const QString& sh
         *status = statusOf(st);
     return data;
 }
+
+WritersLock::~WritersLock() = default; // closing the file lets the lock go
 
 bool WritersLock::lock(const QString& path, const QString& shownName, int waitMilliseconds, QString* error) {
     shownName_ = shownName;

@@ -1,6 +1,6 @@
-// The file layer on Windows: wide-character paths, only disk files read, the writers' lock as a byte-range
-// lock beyond any data, and replacement through a complete, flushed file beside the target that one rename
-// puts in its place (ReplaceFileW, in two steps, only where no rename can replace an open file).
+// The file layer on Windows: wide-character paths, only disk files read, the writers' lock as a named mutex
+// of the file, and replacement through a complete, flushed file beside the target that one rename puts in
+// its place (ReplaceFileW, in two steps, only where another program holds the target open).
 #include "core/files/FileMessages.h"
 #include "core/files/RegularFile.h"
 #include "core/files/WholeFile.h"
@@ -123,6 +123,10 @@ QString temporaryName(const QString& name) {
 
 constexpr int temporaryNameAttempts = 100;
 
+// How long a replacement waits, pausing 1, 2, 4... ms, for a program that has the old file open for a
+// moment to close it (about a quarter of a second in all).
+constexpr int movePauseLimitMs = 128;
+
 bool isTemporaryNameOf(const QString& entry, const QString& name) {
     const QString prefix = u'.' + name.left(200) + QStringLiteral(".vortigan-");
     if (entry.size() != prefix.size() + 6 || !entry.startsWith(prefix, Qt::CaseInsensitive))
@@ -173,10 +177,6 @@ std::optional<QByteArray> readOpenFile(OpenFile& file, const FileStatus& st, con
     data.truncate(count);
     return data;
 }
-
-// Where the writers' lock lies: one byte far beyond any data, so that it keeps other writers out without
-// stopping anyone reading the file (Windows' byte-range locks are enforced on the bytes they cover).
-constexpr DWORD lockOffsetHigh = 0x40000000;
 
 } // namespace
 
@@ -353,6 +353,46 @@ std::optional<QByteArray> readRegularFile(const QString& path, const QString& sh
     return data;
 }
 
+namespace {
+
+// The mutex that every writer of the file with this identity waits on, in the global namespace so that
+// writers in other sessions (another user's, a service) wait on it too. Named after the identity rather than
+// the path, so that every spelling of the file's name, and every hard link to it, meets at one lock.
+HANDLE writersMutexOf(const FileIdentity& identity) {
+    const std::wstring name = QStringLiteral("Global\\vortigan-cars-writers-%1-%2")
+                                  .arg(identity.device, 0, 16)
+                                  .arg(identity.inode, 0, 16)
+                                  .toStdWString();
+    HANDLE mutex = CreateMutexW(nullptr, FALSE, name.c_str());
+    // Made by a process with other rights (elevated, say): opened with what waiting and releasing need.
+    if (!mutex && GetLastError() == ERROR_ACCESS_DENIED)
+        mutex = OpenMutexW(SYNCHRONIZE | MUTEX_MODIFY_STATE, FALSE, name.c_str());
+    return mutex;
+}
+
+// The files whose writers' lock this thread holds. A mutex is its owner's however often the owner takes it,
+// where a second lock of a file this thread has locked must wait as any other writer does (and does
+// elsewhere): that second lock is a writer that would read the file before the first one's change.
+thread_local std::vector<FileIdentity> lockedByThisThread;
+
+void releaseMutex(std::intptr_t& mutex, const FileIdentity& identity) {
+    if (mutex == OpenFile::closed)
+        return;
+    const HANDLE handle = reinterpret_cast<HANDLE>(mutex);
+    ReleaseMutex(handle);
+    CloseHandle(handle);
+    mutex = OpenFile::closed;
+    const auto held = std::find(lockedByThisThread.begin(), lockedByThisThread.end(), identity);
+    if (held != lockedByThisThread.end())
+        lockedByThisThread.erase(held);
+}
+
+} // namespace
+
+WritersLock::~WritersLock() {
+    releaseMutex(mutex_, locked_);
+}
+
 bool WritersLock::lock(const QString& path, const QString& shownName, int waitMilliseconds, QString* error) {
     shownName_ = shownName;
     const auto start = std::chrono::steady_clock::now();
@@ -360,40 +400,75 @@ bool WritersLock::lock(const QString& path, const QString& shownName, int waitMi
     // Where a replacement swaps the names in two steps (ReplaceFileW), the path names no file for a moment;
     // a file missing for longer is missing.
     const auto missingDeadline = start + std::chrono::milliseconds(std::min(waitMilliseconds, 500));
-    int pause = 1;
+    const auto waitForMissing = [&] {
+        if (GetLastError() != ERROR_FILE_NOT_FOUND || std::chrono::steady_clock::now() >= missingDeadline)
+            return false;
+        QThread::msleep(1);
+        return true;
+    };
     for (;;) {
+        // Which file path names; looked at only for that moment, so that a writer waiting here holds nothing
+        // open that would stop the one it waits for from replacing the file.
+        const std::optional<FileIdentity> identity = fileIdentity(path);
+        if (!identity) {
+            // Gone, or not to be opened: the reason comes from opening it.
+            if (openRegularFile(path, shownName, file_, nullptr, error)) {
+                file_.reset(OpenFile::closed); // there now: looked at again
+                continue;
+            }
+            if (waitForMissing())
+                continue;
+            return false;
+        }
+        const auto busy = [&] {
+            setError(error, QStringLiteral("%1 is being changed by another program; it was still busy after "
+                                           "%2 seconds, so nothing was written")
+                                .arg(shown(shownName))
+                                .arg(waitMilliseconds / 1000.0));
+            return false;
+        };
+        const auto left = [&] {
+            return DWORD(std::max<qint64>(0, std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                 deadline - std::chrono::steady_clock::now())
+                                                 .count()));
+        };
+        if (std::find(lockedByThisThread.begin(), lockedByThisThread.end(), *identity) !=
+            lockedByThisThread.end()) {
+            QThread::msleep(left()); // held here: nothing lets it go while this thread waits
+            return busy();
+        }
+        const HANDLE mutex = writersMutexOf(*identity);
+        if (!mutex)
+            return fail(error, QStringLiteral("Cannot lock %1: %2"), shownName);
+        const DWORD waited = WaitForSingleObject(mutex, left());
+        if (waited == WAIT_TIMEOUT) {
+            CloseHandle(mutex);
+            return busy();
+        }
+        if (waited != WAIT_OBJECT_0 && waited != WAIT_ABANDONED) {
+            fail(error, QStringLiteral("Cannot lock %1: %2"), shownName);
+            CloseHandle(mutex);
+            return false;
+        }
+        // WAIT_ABANDONED: its holder was killed, leaving the file as every replacement leaves it, whole.
+        mutex_ = reinterpret_cast<std::intptr_t>(mutex);
+        locked_ = *identity;
+        lockedByThisThread.push_back(locked_);
+        // The lock counts only when path still names the file of that identity: a writer that held it
+        // before replaced the file by a new one, which has a lock of its own.
         FileStatus locked;
-        if (!openRegularFile(path, shownName, file_, &locked, error)) {
-            if (GetLastError() != ERROR_FILE_NOT_FOUND || std::chrono::steady_clock::now() >= missingDeadline)
-                return false;
-            QThread::msleep(pause);
+        if (openRegularFile(path, shownName, file_, &locked, error)) {
+            if (locked.identity == *identity)
+                return true;
+            file_.reset(OpenFile::closed);
+            releaseMutex(mutex_, locked_);
             continue;
         }
-        for (;;) {
-            OVERLAPPED at{};
-            at.OffsetHigh = lockOffsetHigh;
-            if (LockFileEx(handleOf(file_), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0,
-                           &at))
-                break;
-            if (GetLastError() != ERROR_LOCK_VIOLATION && GetLastError() != ERROR_IO_PENDING)
-                return fail(error, QStringLiteral("Cannot lock %1: %2"), shownName);
-            if (std::chrono::steady_clock::now() >= deadline) {
-                setError(error,
-                         QStringLiteral("%1 is being changed by another program; it was still busy after "
-                                        "%2 seconds, so nothing was written")
-                             .arg(shown(shownName))
-                             .arg(waitMilliseconds / 1000.0));
-                return false;
-            }
-            QThread::msleep(pause);
-            pause = std::min(pause * 2, 50);
-        }
-        // The lock counts only when path still names the file locked: a writer that held it before replaced
-        // that file by a new one.
-        const std::optional<FileIdentity> now = fileIdentity(path);
-        if (now && *now == locked.identity)
-            return true;
-        file_.reset(OpenFile::closed); // replaced meanwhile, or being replaced: the path is opened again
+        const DWORD code = GetLastError();
+        releaseMutex(mutex_, locked_);
+        SetLastError(code);
+        if (!waitForMissing())
+            return false;
     }
 }
 
@@ -405,6 +480,13 @@ std::optional<QByteArray> WritersLock::readAll(qint64 maxBytes, FileStatus* stat
     }
     const FileStatus st = statusOf(info);
     std::optional<QByteArray> data = readOpenFile(file_, st, shownName_, maxBytes, error);
+    // Closed at once: the mutex is the lock, and an open handle would keep the file from being replaced
+    // in one rename.
+    QString reason;
+    if (!file_.close(&reason) && data) {
+        setError(error, QStringLiteral("Cannot read %1: %2").arg(shown(shownName_), reason));
+        return std::nullopt;
+    }
     if (data && status)
         *status = st;
     return data;
@@ -485,30 +567,6 @@ bool renameOverAtOnce(HANDLE file, const std::wstring& target) {
     constexpr auto renameInfoEx = static_cast<FILE_INFO_BY_HANDLE_CLASS>(22);
     return SetFileInformationByHandle(file, renameInfoEx, rename, DWORD(size));
 }
-
-} // namespace
-
-bool replacesOpenFilesAtOnce(const QString& folder) {
-    // Tried on two files of ours: one held open as the writers' lock holds the ROM, the other renamed over
-    // it.
-    const std::wstring target = absoluteWidePath(folder + u'/' + temporaryName(QStringLiteral("probe")));
-    const std::wstring source = absoluteWidePath(folder + u'/' + temporaryName(QStringLiteral("probe")));
-    const HANDLE held = CreateFileW(target.c_str(), GENERIC_WRITE, shareAll, nullptr, CREATE_NEW,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr);
-    const HANDLE file = CreateFileW(source.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr);
-    const bool renamed =
-        held != INVALID_HANDLE_VALUE && file != INVALID_HANDLE_VALUE && renameOverAtOnce(file, target);
-    for (HANDLE handle : {file, held})
-        if (handle != INVALID_HANDLE_VALUE)
-            CloseHandle(handle);
-    DeleteFileW(target.c_str());
-    if (!renamed)
-        DeleteFileW(source.c_str());
-    return renamed;
-}
-
-namespace {
 
 // replaceRegularFile, and when mustStillBe is given the check of replaceFileAsRead just before the rename
 // (and ready's, when given).
@@ -594,19 +652,26 @@ bool replaceInFolder(const QString& target, const QString& shownName, const QByt
     file = INVALID_HANDLE_VALUE;
     if (!closed)
         return discard(QStringLiteral("Cannot write %1: %2"));
-    // Where a rename cannot replace a file that is open (systems before Windows 10, or file systems
-    // without those semantics): MoveFileExW, one rename too, replaces a file nobody holds open.
-    if (MoveFileExW(wideTemporary.c_str(), wideTarget.c_str(),
-                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-        return true;
-    const DWORD moveError = GetLastError();
+    // Where a rename cannot replace a file that is open (systems before Windows 10, FAT, network folders,
+    // Wine): MoveFileExW, one rename too, replaces a file nobody holds open. The writers' lock holds nothing
+    // open; a reader that has the file open for a moment (a window showing it) is given that moment.
+    DWORD moveError = ERROR_SUCCESS;
+    for (int pause = 1; pause <= movePauseLimitMs; pause *= 2) {
+        if (MoveFileExW(wideTemporary.c_str(), wideTarget.c_str(),
+                        MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+            return true;
+        moveError = GetLastError();
+        if (!existing || (moveError != ERROR_ACCESS_DENIED && moveError != ERROR_SHARING_VIOLATION))
+            break;
+        QThread::msleep(pause);
+    }
     if (!existing || (moveError != ERROR_ACCESS_DENIED && moveError != ERROR_SHARING_VIOLATION)) {
         SetLastError(moveError);
         return discard(QStringLiteral("Cannot replace %1: %2"));
     }
-    // Held open (by the writers' lock, or a program that lets others delete it): only ReplaceFileW can put
-    // the new file in its place. It takes two steps, the old file moved to a name of ours first, so a kill
-    // between them leaves the path without a file for a moment; the old file is then under that name.
+    // Held open for longer by a program that lets others delete it: only ReplaceFileW can put the new file
+    // in its place. It takes two steps, the old file moved to a name of ours first, so a kill between them
+    // leaves the path without a file for a moment; the old file is then under that name.
     const std::wstring wideBackup = absoluteWidePath(folder + u'/' + temporaryName(name));
     if (!ReplaceFileW(wideTarget.c_str(), wideTemporary.c_str(), wideBackup.c_str(),
                       REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)) {

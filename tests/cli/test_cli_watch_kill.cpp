@@ -4,7 +4,6 @@
 // where the new ROM is written under that name, perhaps only its start), which the next import removes.
 #include "CliFixture.h"
 #include "WatchRun.h"
-#include "core/files/RegularFile.h"
 #include "editor/CarEditor.h"
 #include "editor/RomHistory.h"
 #include <QDeadlineTimer>
@@ -38,10 +37,6 @@ QByteArray sheetFileOf(const QByteArray& block) {
 class CliWatchKilled : public CliFixture {};
 
 TEST_F(CliWatchKilled, LeavesTheRomWhollyOldOrWhollyNew) {
-    if (!replacesOpenFilesAtOnce(folderPath()))
-        GTEST_SKIP() << "this system cannot rename over an open file in one step (Wine, Windows before 10): "
-                        "the locked ROM is replaced in ReplaceFileW's two steps, and a kill between them "
-                        "leaves it under a hidden name";
     const QString sheets = path(QStringLiteral("sheets"));
     ASSERT_TRUE(QDir().mkpath(sheets));
     const QString sheet = QDir(sheets).filePath(QStringLiteral("01-kestrane.png"));

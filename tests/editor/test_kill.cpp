@@ -8,7 +8,6 @@
 // it over its target (no system call can do both at once): then that hidden copy (on Windows, where the new
 // file is written under that name, perhaps only its start), which the next save of the same file removes.
 #include "EditorFixture.h"
-#include "core/files/RegularFile.h"
 #include "editor/RomHistory.h"
 #include <QDir>
 #include <QElapsedTimer>
@@ -135,10 +134,6 @@ QByteArray blockOfSheet(const QString& sheet, const TestFolder& folder) {
 } // namespace
 
 TEST(KilledWrites, LeaveEveryFileWhollyOldOrWhollyNew) {
-    if (!replacesOpenFilesAtOnce(QDir::tempPath()))
-        GTEST_SKIP() << "this system cannot rename over an open file in one step (Wine, Windows before 10): "
-                        "the locked ROM is replaced in ReplaceFileW's two steps, and a kill between them "
-                        "leaves it under a hidden name";
     TestFolder reference;
     const QByteArray blockA = patternBytes(carBlockSize, 61);
     const QByteArray blockB = patternBytes(carBlockSize, 62);
