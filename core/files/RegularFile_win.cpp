@@ -47,6 +47,9 @@ QString windowsMessage(DWORD code) {
     case ERROR_DISK_FULL:
     case ERROR_HANDLE_DISK_FULL:
         return QStringLiteral("No space left on device");
+    case ERROR_FILENAME_EXCED_RANGE:
+        return QStringLiteral("a name in the path is too long: Windows takes up to 255 characters in each "
+                              "name of a path; choose a shorter name");
     default:
         break;
     }
@@ -68,8 +71,21 @@ bool fail(QString* error, const QString& what, const QString& shownName) {
     return false;
 }
 
+// A path as the system takes it: with Windows' separators and, from the length where its old limit of
+// MAX_PATH begins to bite (a folder's name needs room for an 8.3 name beside it), absolute and with the
+// prefix \\?\ that lifts the limit to 32,767 characters whatever the system's long-path setting, as Qt does
+// for its own file work. That prefix takes the path as it is, so it is cleaned first ('.', '..').
 std::wstring widePath(const QString& path) {
-    return QDir::toNativeSeparators(path).toStdWString();
+    const QString native = QDir::toNativeSeparators(path);
+    if (native.size() < MAX_PATH - 12 || native.startsWith(QLatin1String("\\\\?\\")) ||
+        native.startsWith(QLatin1String("\\\\.\\")))
+        return native.toStdWString();
+    const QString absolute = QDir::toNativeSeparators(QDir::cleanPath(QFileInfo(path).absoluteFilePath()));
+    if (absolute.startsWith(QLatin1String("\\\\"))) // \\server\share\...
+        return (QStringLiteral("\\\\?\\UNC\\") + absolute.mid(2)).toStdWString();
+    if (absolute.size() >= 3 && absolute.at(1) == u':' && absolute.at(2) == u'\\')
+        return (QStringLiteral("\\\\?\\") + absolute).toStdWString();
+    return native.toStdWString();
 }
 
 // Absolute, as ReplaceFileW needs (it fails on relative paths).
@@ -122,6 +138,8 @@ QString temporaryName(const QString& name) {
 }
 
 constexpr int temporaryNameAttempts = 100;
+
+constexpr int maxNameLength = 255;
 
 // How long a replacement waits, pausing 1, 2, 4... ms, for a program that has the old file open for a
 // moment to close it (about a quarter of a second in all).
@@ -577,6 +595,13 @@ bool replaceInFolder(const QString& target, const QString& shownName, const QByt
     const QString name = where.fileName();
     if (name.isEmpty() || name == QStringLiteral(".") || name == QStringLiteral("..")) {
         setError(error, QStringLiteral("%1 is not a file name").arg(shown(shownName)));
+        return false;
+    }
+    // Windows' file systems take up to 255 characters a name: said before anything is made, as some would
+    // only call the file missing.
+    if (name.size() > maxNameLength) {
+        setError(error, QStringLiteral("Cannot write %1: %2")
+                            .arg(shown(shownName), windowsMessage(ERROR_FILENAME_EXCED_RANGE)));
         return false;
     }
     const QString folder = where.absolutePath();

@@ -1,5 +1,5 @@
 // Messages about the files a command names that say what the user can act on: a folder or drive that is not
-// there, and on Windows the names it keeps for devices.
+// there, a path beyond the old limit of Windows, and on Windows the names it keeps for devices.
 #include "CliFixture.h"
 #include <QDir>
 #include <gtest/gtest.h>
@@ -21,6 +21,40 @@ TEST_F(CliFileMessages, MissingFolderIsNamed) {
             .arg(QDir::toNativeSeparators(out), QDir::toNativeSeparators(path(QStringLiteral("missing"))))))
         << result.describe();
     EXPECT_EQ(result.unprefixedErrorLines(), QStringList()) << result.describe();
+}
+
+// A path longer than the 259 characters Windows once allowed works as any other, whatever the system's
+// long-path setting: the ROM changed, its history kept and undone, a folder of sheets written and read back.
+// A name in it longer than file systems take is refused with that reason.
+TEST_F(CliFileMessages, PathsBeyondTheOldLimitWork) {
+    QString deep = folderPath();
+    while (deep.size() < 300)
+        deep +=
+            QDir::separator() + QStringLiteral("a folder with a name of some length, %1").arg(deep.size());
+    ASSERT_TRUE(QDir().mkpath(deep));
+    const QString rom = deep + QDir::separator() + QStringLiteral("game.bin");
+    const QString block = deep + QDir::separator() + QStringLiteral("block.bin");
+    const QString sheets = deep + QDir::separator() + QStringLiteral("sheets");
+    writeFileBytes(rom, original_);
+    writeFileBytes(block, distinctColourBlock(5));
+    const auto expectRun = [&](const QStringList& arguments) {
+        const CliRun result = run(arguments);
+        EXPECT_EQ(result.exitCode, 0) << result.describe();
+    };
+    expectRun({QStringLiteral("import-block"), rom, QStringLiteral("3"), block});
+    EXPECT_EQ(readFileBytes(rom), withBlock(original_, 3, distinctColourBlock(5)));
+    expectRun({QStringLiteral("export-all"), rom, sheets});
+    writeFileBytes(rom, original_); // as another program would put it back: an outside change
+    expectRun({QStringLiteral("import-all"), rom, sheets});
+    EXPECT_EQ(readFileBytes(rom), withBlock(original_, 3, distinctColourBlock(5)));
+    expectRun({QStringLiteral("undo"), rom});
+    EXPECT_EQ(readFileBytes(rom), original_);
+    EXPECT_TRUE(fileExists(rom + QStringLiteral(".history")));
+
+    const QString longName = deep + QDir::separator() + QString(300, u'n') + QStringLiteral(".bin");
+    const CliRun refused = run({QStringLiteral("export-block"), rom, QStringLiteral("1"), longName});
+    EXPECT_EQ(refused.exitCode, 1) << refused.describe();
+    EXPECT_TRUE(refused.err.contains(QLatin1String("too long"), Qt::CaseInsensitive)) << refused.describe();
 }
 
 #ifdef _WIN32
