@@ -8,9 +8,10 @@ namespace vortigan {
 // POSIX systems, cmd.exe /c on Windows.
 void startShellCommand(QProcess& process, const QString& command);
 
-// Asks a command that startShellCommand started, and on POSIX systems every process it started in turn (a
-// build's compilers, a program left running in the background), to end; force makes them. There the command
-// runs in a process group of its own, which is signalled whole; on Windows the interpreter alone is.
+// Asks a command that startShellCommand started, and every process it started in turn (a build's compilers,
+// a program left running in the background), to end; force makes them. The command runs in a process group
+// of its own, which is signalled whole (POSIX), or in a job object, which force ends whole (Windows, where
+// a console program is asked to end only by the console's Ctrl-C, which reaches them all anyway).
 void endShellCommand(QProcess& process, bool force);
 
 } // namespace vortigan

@@ -12,7 +12,9 @@
 #include <QThread>
 #include <gtest/gtest.h>
 #include <thread>
-#ifndef _WIN32
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <csignal>
 #include <cstdio>
 #include <fcntl.h>
@@ -34,6 +36,38 @@ QByteArray sheetFileOf(const QByteArray& block, const QString& name) {
     const QString sheet = scratch.path(name);
     EXPECT_TRUE(editor.saveSpriteSheet(sheet).isDone());
     return readFileBytes(sheet);
+}
+
+// Whether the process with this id ends (or has ended) within a generous minute; one that does not is
+// ended here.
+bool processEnds(qint64 id) {
+#ifdef _WIN32
+    const HANDLE process = OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, DWORD(id));
+    if (!process)
+        return true;
+    const bool ended = WaitForSingleObject(process, 60000) == WAIT_OBJECT_0;
+    if (!ended)
+        TerminateProcess(process, 1);
+    CloseHandle(process);
+    return ended;
+#else
+    // Gone, or a zombie until whoever inherited it collects it; the signal may take a moment to land.
+    const auto ended = [id] {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(id));
+        if (::kill(pid_t(id), 0) != 0 || !stat.open(QIODevice::ReadOnly))
+            return true;
+        const QByteArray line = stat.readAll();
+        const qsizetype close = line.lastIndexOf(')');
+        return close > 0 && line.mid(close + 2, 1) == "Z";
+    };
+    const QDeadlineTimer generous(60000);
+    while (!ended() && !generous.hasExpired())
+        QThread::msleep(10);
+    if (ended())
+        return true;
+    ::kill(pid_t(id), SIGKILL);
+    return false;
+#endif
 }
 
 class CliWatch : public CliFixture {
@@ -243,44 +277,32 @@ TEST_F(CliWatch, RunsTheExecCommandAfterEachImport) {
     EXPECT_EQ(romBytes(), withBlock(original_, 1, blockB_));
 }
 
-// Ctrl-C and SIGTERM (Ctrl-Break on Windows) end it with status 0, also in the middle of an import: the ROM
-// whole, nothing left.
 // A command of --exec still running when watch is asked to stop ends with everything it started: here a
-// program the shell started in the background, which tells its process id.
+// process the command started, which tells its process id (through the shell, in the background; on Windows
+// a program that starts a copy of itself).
 TEST_F(CliWatch, EndsTheExecCommandAndWhatItStartedOnSigterm) {
 #ifdef _WIN32
-    SKIP_ON_WINDOWS("process groups are POSIX's");
+    const QString command = u'"' + QDir::toNativeSeparators(QStringLiteral(COMMAND_TREE)) + u'"';
 #else
     const QString command = QStringLiteral("sh -c 'echo child $$; exec sleep 600' & wait");
+#endif
     WatchRun watch({rom_, sheets_, QStringLiteral("--exec"), command});
     ASSERT_TRUE(watch.started()) << watch.describe();
     saveByRename(sheet("01-kestrane.png"), sheetFileOf(blockA_, QStringLiteral("a.png")));
     const auto childLine = [&] {
-        const QStringList lines = watch.lines().filter(QRegularExpression(QStringLiteral("^child \\d+$")));
-        return lines.isEmpty() ? QString() : lines.first();
+        const QStringList lines =
+            watch.lines().filter(QRegularExpression(QStringLiteral("^child \\d+\\r?$")));
+        return lines.isEmpty() ? QString() : lines.first().trimmed();
     };
     ASSERT_TRUE(watch.waitFor([&] { return !childLine().isEmpty(); })) << watch.describe();
-    const pid_t child = pid_t(childLine().mid(6).toLongLong());
+    const qint64 child = childLine().mid(6).toLongLong();
     ASSERT_GT(child, 0);
     EXPECT_EQ(watch.stop(StopRequest::terminate), 0) << watch.describe();
-    // Gone, or a zombie until whoever inherited it collects it; the signal may take a moment to land.
-    const auto ended = [child] {
-        QFile stat(QStringLiteral("/proc/%1/stat").arg(child));
-        if (::kill(child, 0) != 0 || !stat.open(QIODevice::ReadOnly))
-            return true;
-        const QByteArray line = stat.readAll();
-        const qsizetype close = line.lastIndexOf(')');
-        return close > 0 && line.mid(close + 2, 1) == "Z";
-    };
-    const QDeadlineTimer generous(60000);
-    while (!ended() && !generous.hasExpired())
-        QThread::msleep(10);
-    EXPECT_TRUE(ended()) << "the command's own child is still running";
-    if (!ended())
-        ::kill(child, SIGKILL);
-#endif
+    EXPECT_TRUE(processEnds(child)) << "the command's own child is still running";
 }
 
+// Ctrl-C and SIGTERM (Ctrl-Break on Windows) end it with status 0, also in the middle of an import: the ROM
+// whole, nothing left.
 TEST_F(CliWatch, EndsOnCtrlCOrSigtermLeavingNothingBehind) {
     const QByteArray sheetA = sheetFileOf(blockA_, QStringLiteral("a.png"));
     for (const StopRequest request : {StopRequest::interrupt, StopRequest::terminate}) {
