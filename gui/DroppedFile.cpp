@@ -1,4 +1,5 @@
 #include "gui/DroppedFile.h"
+#include <QDir>
 #include <QImageReader>
 #include <QMimeData>
 #include <QUrl>
@@ -11,7 +12,8 @@ QString droppedLocalFile(const QMimeData* data) {
     const QList<QUrl> urls = data->urls();
     if (urls.size() != 1 || !urls.first().isLocalFile())
         return {};
-    return urls.first().toLocalFile();
+    // Named as the user reads it ('\\' between names on Windows), in every message too.
+    return QDir::toNativeSeparators(urls.first().toLocalFile());
 }
 
 std::optional<QSize> pictureSize(const QString& path) {

@@ -1,6 +1,7 @@
 #include "gui/ModalSeam.h"
 #include "gui/HandlerGuard.h"
 #include "gui/QtModalSeam.h"
+#include <QDir>
 #include <QFileInfo>
 #include <algorithm>
 
@@ -58,6 +59,8 @@ std::optional<QString> chooseFile(FileDialogRequest& request) {
         return std::nullopt;
     }
     if (chosen) {
+        // From here on named as the user reads it ('\\' between names on Windows), in every message too.
+        chosen = QDir::toNativeSeparators(*chosen);
         request.proposedName = *chosen;
         request.chosenNameFilter = ModalSeam::current().lastNameFilter();
     }

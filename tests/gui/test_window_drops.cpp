@@ -110,7 +110,7 @@ TEST_F(WindowDrops, ARomOpensAsWithBrowseWhereverItLands) {
         seam.shown.clear();
 
         ASSERT_TRUE(dropFile(dropped, row.spot));
-        EXPECT_EQ(QDir::fromNativeSeparators(editor.romPath()), QDir::fromNativeSeparators(dropped));
+        EXPECT_EQ(editor.romPath(), QDir::toNativeSeparators(dropped));
         EXPECT_EQ(control<QLineEdit>("romPathEdit")->text(), QDir::toNativeSeparators(dropped));
         EXPECT_FALSE(editor.undoCopy().has_value());
         EXPECT_TRUE(seam.said().isEmpty());
@@ -125,8 +125,8 @@ TEST_F(WindowDrops, AFolderIsRefusedAsWithBrowse) {
     QDir(folder.path(".")).mkdir("folder");
     seam.shown.clear();
     ASSERT_TRUE(dropFile(folder.path("folder"), besideTheControls));
-    EXPECT_EQ(QDir::fromNativeSeparators(seam.said().join('\n')),
-              QDir::fromNativeSeparators("error: " + folder.path("folder") + " is not a regular file"));
+    // Named as the user reads it, with the system's separators, as the file manager gave it.
+    EXPECT_EQ(seam.said().join('\n'), "error: " + folder.path("folder") + " is not a regular file");
     EXPECT_EQ(editor.romPath(), rom);
     EXPECT_EQ(control<QLineEdit>("romPathEdit")->text(), QDir::toNativeSeparators(rom));
 }
