@@ -111,10 +111,10 @@ class WritersLock {
 
   private:
     OpenFile file_;
-    // Windows: the mutex, owned by the thread that locked, and the file it stands for; released and closed
-    // when this goes.
-    std::intptr_t mutex_ = OpenFile::closed;
-    FileIdentity locked_;
+    // Windows only: the mutex, owned by the thread that locked, and the file it stands for; released and
+    // closed when this goes.
+    [[maybe_unused]] std::intptr_t mutex_ = OpenFile::closed;
+    [[maybe_unused]] FileIdentity locked_;
     QString shownName_;
 };
 

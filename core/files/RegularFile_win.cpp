@@ -127,11 +127,15 @@ bool writeAll(HANDLE file, const char* data, qint64 size) {
     return true;
 }
 
-// ".<name>.vortigan-XXXXXX", as on other systems: recognisable, so that what a killed process left behind
-// is found and removed by the next replacement of the same file.
-QString temporaryName(const QString& name) {
+// The names of a replacement's files beside its target, recognisable so that what a killed process left is
+// found by the next replacement of the same file: ".<name>.vortigan-XXXXXX" for the new file while it is
+// written, as on other systems, and ".<name>.vortigan-old-XXXXXX" for the old file between ReplaceFileW's two
+// steps, when it may be the file's only copy.
+constexpr QLatin1String oldFileMark("old-");
+
+QString temporaryName(const QString& name, QLatin1String mark = QLatin1String("")) {
     static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    QString result = u'.' + name.left(200) + QStringLiteral(".vortigan-");
+    QString result = u'.' + name.left(200) + QStringLiteral(".vortigan-") + mark;
     for (int i = 0; i < 6; ++i)
         result += QLatin1Char(letters[QRandomGenerator::global()->bounded(int(sizeof letters - 1))]);
     return result;
@@ -145,8 +149,8 @@ constexpr int maxNameLength = 255;
 // moment to close it (about a quarter of a second in all).
 constexpr int movePauseLimitMs = 128;
 
-bool isTemporaryNameOf(const QString& entry, const QString& name) {
-    const QString prefix = u'.' + name.left(200) + QStringLiteral(".vortigan-");
+bool isTemporaryNameOf(const QString& entry, const QString& name, QLatin1String mark) {
+    const QString prefix = u'.' + name.left(200) + QStringLiteral(".vortigan-") + mark;
     if (entry.size() != prefix.size() + 6 || !entry.startsWith(prefix, Qt::CaseInsensitive))
         return false;
     return std::all_of(entry.begin() + prefix.size(), entry.end(), [](QChar c) {
@@ -154,7 +158,9 @@ bool isTemporaryNameOf(const QString& entry, const QString& name) {
     });
 }
 
-void removeLeftTemporaries(const QString& folder, const QString& name) {
+// A new file that a killed replacement left is removed at once, complete or not; an old one only while
+// the file itself is there, for until then it may be all that is left of it.
+void removeLeftTemporaries(const QString& folder, const QString& name, bool fileExists) {
     WIN32_FIND_DATAW entry;
     const std::wstring pattern = widePath(folder + QStringLiteral("/.") + name.left(200) + u'*');
     HANDLE search = FindFirstFileW(pattern.c_str(), &entry);
@@ -162,7 +168,9 @@ void removeLeftTemporaries(const QString& folder, const QString& name) {
         return;
     do {
         const QString found = QString::fromWCharArray(entry.cFileName);
-        if (isTemporaryNameOf(found, name) && !(entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+        const bool left = isTemporaryNameOf(found, name, QLatin1String("")) ||
+                          (fileExists && isTemporaryNameOf(found, name, oldFileMark));
+        if (left && !(entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
             DeleteFileW(
                 widePath(folder + u'/' + found).c_str()); // a failure leaves a file that harms nothing
     } while (FindNextFileW(search, &entry));
@@ -605,10 +613,7 @@ bool replaceInFolder(const QString& target, const QString& shownName, const QByt
         return false;
     }
     const QString folder = where.absolutePath();
-    // With the file itself gone, what a kill left may be its only copy (between ReplaceFileW's two steps
-    // the old file is under a name of ours): left for the user.
-    if (existing)
-        removeLeftTemporaries(folder, name);
+    removeLeftTemporaries(folder, name, existing.has_value());
     // A batch checks at its end that the folders it wrote into are still there.
     FolderSyncBatch::defer(folder);
 
@@ -697,7 +702,7 @@ bool replaceInFolder(const QString& target, const QString& shownName, const QByt
     // Held open for longer by a program that lets others delete it: only ReplaceFileW can put the new file
     // in its place. It takes two steps, the old file moved to a name of ours first, so a kill between them
     // leaves the path without a file for a moment; the old file is then under that name.
-    const std::wstring wideBackup = absoluteWidePath(folder + u'/' + temporaryName(name));
+    const std::wstring wideBackup = absoluteWidePath(folder + u'/' + temporaryName(name, oldFileMark));
     if (!ReplaceFileW(wideTarget.c_str(), wideTemporary.c_str(), wideBackup.c_str(),
                       REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)) {
         const DWORD code = GetLastError();

@@ -51,6 +51,8 @@ class Writer {
     Writer& operator=(const Writer&) = delete;
 
     bool started() const { return started_; }
+    // Why it did not start.
+    std::string startError() const { return process_.errorString().toStdString(); }
     // Waits until the writer has reported count more steps; false when it ended first.
     bool awaitSteps(int count) {
         for (; count > 0; --count) {
@@ -201,7 +203,7 @@ TEST(KilledWrites, LeaveEveryFileWhollyOldOrWhollyNew) {
         Writer writer({rom, QString::number(blockOffset), romHoldsA ? fileB : fileA,
                        romHoldsA ? fileA : fileB, exported, sheet, batchHoldsA ? batchFileB : batchFileA,
                        batchHoldsA ? batchFileA : batchFileB});
-        ASSERT_TRUE(writer.started());
+        ASSERT_TRUE(writer.started()) << writer.startError();
         ASSERT_TRUE(writer.awaitSteps(1)) << "the writer did not start";
         const int steps = std::uniform_int_distribution<int>(0, stepsARound - 1)(random);
         QElapsedTimer stepping;
