@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang (into build-fuzz/), writes their seed corpus, adds the BMP Suite
 # pictures from ../shared/test-pictures when they are there, and runs each target for FUZZ_SECONDS seconds
-# (default 60). Any finding (a crash, a sanitizer report, a failed check) fails the script; the input that
+# (default 60), several at once where there are several processors. Any finding (a crash, a sanitizer report, a failed check) fails the script; the input that
 # caused it is left in build-fuzz/findings/.
 # Usage: scripts/fuzz.sh [target...]      e.g. FUZZ_SECONDS=3600 scripts/fuzz.sh fuzz_open_picture
 set -euo pipefail
@@ -32,15 +32,14 @@ export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export LSAN_OPTIONS=suppressions=$here/tests/lsan.supp:print_suppressions=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 # Each target's own output (decoders warn about every broken picture they are fed) goes to a log, kept
-# only when the target found something; one line a target says how it went.
+# only when the target found something; one line a target says how it went. The targets run side by side,
+# as many at a time as there are processors (each is one process), so that the whole run takes FUZZ_SECONDS
+# for each round of them rather than for each target.
 logs=$build/logs
 mkdir -p "$logs"
-failed=0
-for target in "${targets[@]}"; do
+fuzz_target() {
+    local target=$1 log=$logs/$1.log start=$SECONDS status=0 runs findings
     mkdir -p "$build/work/$target"
-    log=$logs/$target.log
-    start=$SECONDS
-    status=0
     "$build/fuzz/$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
         -artifact_prefix="$build/findings/$target-" "$build/work/$target" "$corpus/$target" >"$log" 2>&1 ||
         status=$?
@@ -52,7 +51,21 @@ for target in "${targets[@]}"; do
     else
         echo "fuzz: $target: ${runs:-?} runs in $((SECONDS - start)) s, FAILED (exit $status, $findings" \
             "inputs in $build/findings/); its output is in $log" >&2
-        failed=1
+        return 1
     fi
+}
+at_once=$(nproc)
+failed=0
+running=()
+for target in "${targets[@]}"; do
+    if ((${#running[@]} >= at_once)); then
+        wait "${running[0]}" || failed=1
+        running=("${running[@]:1}")
+    fi
+    fuzz_target "$target" &
+    running+=($!)
+done
+for job in "${running[@]}"; do
+    wait "$job" || failed=1
 done
 ((failed == 0)) || exit 1
