@@ -2,7 +2,9 @@
 #include "CliFixture.h"
 #include <QFile>
 #include <gtest/gtest.h>
-#ifndef _WIN32
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <fcntl.h>
 #include <unistd.h>
 #endif
@@ -158,11 +160,13 @@ TEST_F(CliResults, StandardOutputThatCannotBeWrittenFailsTheCommand) {
 // A change replaces the ROM's file under the name given; its other names (hard links) keep the ROM as it was,
 // and the program says so, with their count.
 TEST_F(CliResults, ChangeOfARomWithOtherNamesSaysSo) {
-#ifdef _WIN32
-    SKIP_ON_WINDOWS("hard links are made with POSIX's call here");
-#else
     const QString other = path(QStringLiteral("other.bin"));
+#ifdef _WIN32
+    ASSERT_TRUE(CreateHardLinkW(reinterpret_cast<const wchar_t*>(other.utf16()),
+                                reinterpret_cast<const wchar_t*>(rom_.utf16()), nullptr));
+#else
     ASSERT_EQ(::link(QFile::encodeName(rom_).constData(), QFile::encodeName(other).constData()), 0);
+#endif
     const QString block = path(QStringLiteral("block.bin"));
     writeFileBytes(block, patternBytes(vortigan::carBlockSize, 5));
     const CliRun imported = run({QStringLiteral("import-block"), rom_, QStringLiteral("1"), block});
@@ -174,7 +178,6 @@ TEST_F(CliResults, ChangeOfARomWithOtherNamesSaysSo) {
         << imported.describe();
     EXPECT_EQ(carBlockBytes(romBytes(), 1), patternBytes(vortigan::carBlockSize, 5));
     EXPECT_EQ(readFileBytes(other), original_);
-#endif
 }
 
 } // namespace
