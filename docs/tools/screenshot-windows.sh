@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Remakes docs/window-windows.png: the window of the Windows build under Wine, on a virtual X display, with the
-# same demo car as docs/window.png (drawn by screenshots.sh's recipe into a synthetic ROM by the Windows
-# command line), in the "import colors" palette.
+# Remakes docs/window-windows.png, docs/history-windows.png and docs/sprite-editor-windows.png: the window of
+# the Windows build under Wine, on a virtual X display, with the same demo car and recorded changes as
+# screenshots.sh makes for Linux (drawn by its recipe into a synthetic ROM by the Windows command line), in the
+# "import colors" palette; then the History dialog from Undo's context menu, and the sprite editor with the
+# onion skin.
 # Needs: a Windows build made by scripts/windows.sh, xvfb, imagemagick, xdotool, python3-pil.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/../.." && pwd)
@@ -16,25 +18,53 @@ trap 'kill "${app:-}" 2>/dev/null; WINEPREFIX=$build/wine-prefix wineserver -k 2
 sed -n '/^\/usr\/bin\/python3 - /,/^PY$/p' "$here/docs/tools/screenshots.sh" | sed '1s/.*/\/usr\/bin\/python3 - "$work\/sheet.png" <<'"'"'PY'"'"'/' >"$work/draw.sh"
 work=$work bash "$work/draw.sh"
 head -c 1302016 /dev/zero >"$work/game.bin"
+printf 'SEGA MEGA DRIVE ' | dd of="$work/game.bin" bs=1 seek=256 conv=notrunc status=none # a console's header
 
 # Wine's processes keep the display their server started with: the server is stopped, the X server started,
 # and only then the first Wine process of the run.
 WINEPREFIX=$build/wine-prefix wineserver -k 2>/dev/null || true
-Xvfb -displayfd 3 -screen 0 640x480x24 3>"$work/display" 2>/dev/null &
+Xvfb -displayfd 3 -screen 0 1400x900x24 3>"$work/display" 2>/dev/null &
 xvfb=$!
 while [[ ! -s $work/display ]]; do sleep 0.1; done
 export DISPLAY=:$(cat "$work/display")
-"$run" "$build/app/vortigan-cars-cli.exe" import-sheet 'C:\demo\game.bin' kestrane 'C:\demo\sheet.png' \
-    --palette import --strict
+cli() { "$run" "$build/app/vortigan-cars-cli.exe" "$@"; }
+cli import-sheet 'C:\demo\game.bin' kestrane 'C:\demo\sheet.png' --palette import --strict
+# A few more recorded changes for the History dialog, as on Linux.
+cli import-sheet 'C:\demo\game.bin' 2 'C:\demo\sheet.png' --palette import --strict
+cli fix-checksum 'C:\demo\game.bin'
+cli undo 'C:\demo\game.bin'
 QT_QPA_PLATFORM=windows WINE_RUN_SECONDS=120 "$run" "$build/app/vortigan-cars.exe" 'C:\demo\game.bin' &
 app=$!
-id=""
-while [[ -z $id ]]; do
-    sleep 0.5
-    id=$(xdotool search --name "Vortigan \[SMD\]" | head -n 1 || true)
-done
+# The id of the first window whose name matches the pattern, once there is one.
+window_named() {
+    local id=""
+    while [[ -z $id ]]; do
+        sleep 0.5
+        id=$(xdotool search --name "$1" | head -n 1 || true)
+    done
+    echo "$id"
+}
+id=$(window_named "Vortigan \[SMD\]")
 sleep 2
 xdotool mousemove --window "$id" 329 112 click 1 # palette: import colors
 sleep 1
 import -window "$id" "$here/docs/window-windows.png"
-echo "screenshot: docs/window-windows.png"
+xdotool mousemove --window "$id" 84 226 click 3 # Undo's context menu
+sleep 1
+xdotool key Down Down Return # History...
+history=$(window_named "^History of ")
+sleep 2
+import -window "$history" "$here/docs/history-windows.png"
+xdotool key Escape # the History dialog has the focus
+sleep 3 # Wine gives the main window back its input a while after the dialog closes
+xdotool mousemove --window "$id" 211 138 # then a double-click on the preview, once Wine has seen the pointer
+sleep 0.5
+xdotool click 1 # two clicks as two commands: Wine takes xdotool's repeated click as one
+sleep 0.05
+xdotool click 1
+editor=$(window_named "^Edit Sprite - ")
+sleep 2
+xdotool key --window "$editor" o # onion skin
+sleep 1
+import -window "$editor" "$here/docs/sprite-editor-windows.png"
+echo "screenshots: docs/window-windows.png, docs/history-windows.png and docs/sprite-editor-windows.png"
