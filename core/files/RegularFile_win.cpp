@@ -435,16 +435,17 @@ bool WritersLock::lock(const QString& path, const QString& shownName, int waitMi
     for (;;) {
         // Which file path names; looked at only for that moment, so that a writer waiting here holds nothing
         // open that would stop the one it waits for from replacing the file.
-        const std::optional<FileIdentity> identity = fileIdentity(path);
+        std::optional<FileIdentity> identity = fileIdentity(path);
         if (!identity) {
-            // Gone, or not to be opened: the reason comes from opening it.
-            if (openRegularFile(path, shownName, file_, nullptr, error)) {
-                file_.reset(OpenFile::closed); // there now: looked at again
-                continue;
+            // Gone, or not to be looked at that way: opening it tells which, and gives the reason.
+            FileStatus opened;
+            if (!openRegularFile(path, shownName, file_, &opened, error)) {
+                if (waitForMissing())
+                    continue;
+                return false;
             }
-            if (waitForMissing())
-                continue;
-            return false;
+            identity = opened.identity;
+            file_.reset(OpenFile::closed);
         }
         const auto busy = [&] {
             setError(error, QStringLiteral("%1 is being changed by another program; it was still busy after "

@@ -4,6 +4,7 @@
 #include "gui/FileDialog.h"
 #include "support/TestFiles.h"
 #include <QCoreApplication>
+#include <QDir>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLayout>
@@ -78,11 +79,13 @@ TEST(ModalSeam, AChosenFileIsProposedNextTimeACancelledDialogChangesNothing) {
     FileDialogRequest request = pictureRequest(FileDialogRequest::Mode::Save);
     request.proposedName = "first.bmp";
     seam.chooseFileNext("/tmp/second.bmp");
-    EXPECT_EQ(chooseFile(request), std::optional<QString>("/tmp/second.bmp"));
-    EXPECT_EQ(request.proposedName, "/tmp/second.bmp");
+    // As the user reads it from then on: '\\' between names on Windows.
+    const QString chosen = QDir::toNativeSeparators("/tmp/second.bmp");
+    EXPECT_EQ(chooseFile(request), std::optional<QString>(chosen));
+    EXPECT_EQ(request.proposedName, chosen);
     seam.cancelFileNext();
     EXPECT_EQ(chooseFile(request), std::nullopt);
-    EXPECT_EQ(request.proposedName, "/tmp/second.bmp");
+    EXPECT_EQ(request.proposedName, chosen);
     ASSERT_EQ(seam.fileDialogs().size(), 2u);
     EXPECT_EQ(seam.fileDialogs()[0].proposedName, "first.bmp");
 }
