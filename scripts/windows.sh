@@ -120,7 +120,10 @@ zip=$build/$name.zip
 # with their reasons. A test that fails is run once more, and named when it then passes: under Wine alone a
 # test fails now and then, a program ending at its start or stop (docs/windows.md says what was seen), where
 # the Linux runs of the same tests, one run each, have not.
+# Twice as many at once as there are processors: the longest tests (the kill tests) mostly wait for the
+# programs they start and stop, and so do the others on Wine's process starts (on two cores 2 minutes
+# instead of 3 1/2).
 source "$here/scripts/run-tests.sh"
-run_tests "$build" -j "$(nproc)" --timeout 600 --repeat until-pass:2
+run_tests "$build" -j "$((2 * $(nproc)))" --timeout 600 --repeat until-pass:2
 
 "$here/scripts/windows/check-zip.sh" "$build" "$zip"
