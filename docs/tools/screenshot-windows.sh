@@ -35,15 +35,7 @@ cli fix-checksum 'C:\demo\game.bin'
 cli undo 'C:\demo\game.bin'
 QT_QPA_PLATFORM=windows WINE_RUN_SECONDS=120 "$run" "$build/app/vortigan-cars.exe" 'C:\demo\game.bin' &
 app=$!
-# The id of the first window whose name matches the pattern, once there is one.
-window_named() {
-    local id=""
-    while [[ -z $id ]]; do
-        sleep 0.5
-        id=$(xdotool search --name "$1" | head -n 1 || true)
-    done
-    echo "$id"
-}
+source "$here/docs/tools/window-named.sh"
 id=$(window_named "Vortigan \[SMD\]")
 sleep 2
 xdotool mousemove --window "$id" 329 112 click 1 # palette: import colors

@@ -46,15 +46,7 @@ printf 'SEGA MEGA DRIVE ' | dd of="$work/game.bin" bs=1 seek=256 conv=notrunc st
 # The rotation as Save Animation writes it, at twice the size, for the README.
 "$cli" export-animation "$work/game.bin" kestrane "$here/docs/rotation.gif" --palette import --scale 2
 
-# The id of the first window whose name matches the pattern, once there is one.
-window_named() {
-    local id=""
-    while [[ -z $id ]]; do
-        sleep 0.2
-        id=$(xdotool search --name "$1" | head -n 1 || true)
-    done
-    echo "$id"
-}
+source "$here/docs/tools/window-named.sh"
 
 Xvfb -displayfd 3 -screen 0 1400x900x24 3>"$work/display" 2>/dev/null &
 xvfb=$!
