@@ -35,28 +35,11 @@ cli fix-checksum 'C:\demo\game.bin'
 cli undo 'C:\demo\game.bin'
 QT_QPA_PLATFORM=windows WINE_RUN_SECONDS=120 "$run" "$build/app/vortigan-cars.exe" 'C:\demo\game.bin' &
 app=$!
-source "$here/docs/tools/window-named.sh"
+source "$here/docs/tools/screenshot-steps.sh"
 id=$(window_named "Vortigan \[SMD\]")
 sleep 2
 xdotool mousemove --window "$id" 329 112 click 1 # palette: import colors
 sleep 1
 import -window "$id" "$here/docs/window-windows.png"
-xdotool mousemove --window "$id" 84 226 click 3 # Undo's context menu
-sleep 1
-xdotool key Down Down Return # History...
-history=$(window_named "^History of ")
-sleep 2
-import -window "$history" "$here/docs/history-windows.png"
-xdotool key Escape # the History dialog has the focus
-sleep 3 # Wine gives the main window back its input a while after the dialog closes
-xdotool mousemove --window "$id" 211 138 # then a double-click on the preview, once Wine has seen the pointer
-sleep 0.5
-xdotool click 1 # two clicks as two commands: Wine takes xdotool's repeated click as one
-sleep 0.05
-xdotool click 1
-editor=$(window_named "^Edit Sprite - ")
-sleep 2
-xdotool key --window "$editor" o # onion skin
-sleep 1
-import -window "$editor" "$here/docs/sprite-editor-windows.png"
+history_and_sprite_editor "$id" "$here/docs/history-windows.png" "$here/docs/sprite-editor-windows.png"
 echo "screenshots: docs/window-windows.png, docs/history-windows.png and docs/sprite-editor-windows.png"

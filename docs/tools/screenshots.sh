@@ -46,7 +46,7 @@ printf 'SEGA MEGA DRIVE ' | dd of="$work/game.bin" bs=1 seek=256 conv=notrunc st
 # The rotation as Save Animation writes it, at twice the size, for the README.
 "$cli" export-animation "$work/game.bin" kestrane "$here/docs/rotation.gif" --palette import --scale 2
 
-source "$here/docs/tools/window-named.sh"
+source "$here/docs/tools/screenshot-steps.sh"
 
 Xvfb -displayfd 3 -screen 0 1400x900x24 3>"$work/display" 2>/dev/null &
 xvfb=$!
@@ -64,18 +64,5 @@ sleep 0.7
 import -window "$id" "$here/docs/animating.png"
 xdotool mousemove --window "$id" 128 286 click 1 # Animation: off
 sleep 0.5
-xdotool mousemove --window "$id" 84 226 click 3 # Undo's context menu
-sleep 0.5
-xdotool key Down Down Return # History...
-history=$(window_named "^History of ")
-sleep 1
-import -window "$history" "$here/docs/history.png"
-xdotool key Escape # the History dialog has the focus
-sleep 0.5
-xdotool mousemove --window "$id" 211 138 click --repeat 2 --delay 80 1 # double-click on the preview
-editor=$(window_named "^Edit Sprite - ")
-sleep 1
-xdotool key --window "$editor" o # onion skin
-sleep 0.5
-import -window "$editor" "$here/docs/sprite-editor.png"
+history_and_sprite_editor "$id" "$here/docs/history.png" "$here/docs/sprite-editor.png"
 echo "screenshots: docs/window.png, docs/animating.png, docs/sprite-editor.png and docs/history.png"
