@@ -1,6 +1,7 @@
 // What the file layer does on Windows only: devices refused, the read-only attribute kept to, a file another
-// program holds without sharing it reported and left alone, the old file's attributes kept by a replacement,
-// names beyond the ANSI code page, and the identity of a file under two spellings of its name.
+// program holds without sharing it reported and left alone, one it holds while sharing it replaced, the old
+// file's attributes kept by a replacement, names beyond the ANSI code page, and the identity of a file under
+// two spellings of its name.
 #ifdef _WIN32
 #include "core/files/WholeFile.h"
 #include "support/TestFiles.h"
@@ -92,6 +93,28 @@ TEST(WindowsFiles, FileHeldWithoutSharingIsReportedAndKept) {
         EXPECT_TRUE(error.contains(QStringLiteral("another program"))) << error.toStdString();
     }
     EXPECT_EQ(readFileBytes(path), "old");
+    EXPECT_EQ(entriesOf(folder.path(QStringLiteral("."))), QStringList{QStringLiteral("held.bin")});
+}
+
+// A file another program holds open while letting others replace it (as some viewers and emulators do) is
+// replaced all the same, whole, and nothing of the old one is left beside it once that program lets go;
+// the program sees the old file to the end.
+TEST(WindowsFiles, FileHeldOpenBySharingProgramIsReplaced) {
+    TestFolder folder;
+    const QString path = folder.path(QStringLiteral("held.bin"));
+    writeFileBytes(path, "old");
+    HANDLE held =
+        CreateFileW(wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    QString error;
+    EXPECT_TRUE(writeWholeFile(path, patternBytes(70000), &error)) << error.toStdString();
+    char seen[3] = {};
+    DWORD got = 0;
+    EXPECT_TRUE(ReadFile(held, seen, sizeof seen, &got, nullptr));
+    EXPECT_EQ(QByteArray(seen, int(got)), "old");
+    CloseHandle(held);
+    EXPECT_EQ(readFileBytes(path), patternBytes(70000));
     EXPECT_EQ(entriesOf(folder.path(QStringLiteral("."))), QStringList{QStringLiteral("held.bin")});
 }
 
