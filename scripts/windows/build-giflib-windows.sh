@@ -10,8 +10,9 @@ WORK=${2:-$PWD/giflibwin-work}
 CC=${MINGW_CC:-x86_64-w64-mingw32-gcc-posix}
 AR=${MINGW_AR:-x86_64-w64-mingw32-ar}
 mkdir -p "$WORK/apt/lists/partial" "$WORK/apt/cache/archives/partial"
-mirror=$(awk '/^URIs:/{print $2; exit}' /etc/apt/sources.list.d/debian.sources 2>/dev/null)
-[ -n "$mirror" ] || mirror=$(awk '/^deb /{print $2; exit}' /etc/apt/sources.list)
+mirror=$(awk '/^URIs:/{print $2; exit}' /etc/apt/sources.list.d/debian.sources 2>/dev/null || true)
+[ -n "$mirror" ] || mirror=$(awk '/^deb /{print $2; exit}' /etc/apt/sources.list 2>/dev/null || true)
+[ -n "$mirror" ] || { echo "build-giflib-windows: no Debian mirror in /etc/apt/sources.list(.d)" >&2; exit 1; }
 printf 'Types: deb-src\nURIs: %s\nSuites: bookworm bookworm-updates\nComponents: main\nSigned-By: /usr/share/keyrings/debian-archive-keyring.gpg\n' \
   "$mirror" > "$WORK/apt/src.sources"
 APTOPT=(-o "Dir::Etc::sourcelist=$WORK/apt/src.sources" -o "Dir::Etc::sourceparts=/nonexistent"
