@@ -39,6 +39,7 @@ QString tooLarge() {
 // whatever the file does not deliver unset. These checks follow the same reading. Every header field is
 // widened to 64 bits and the sides are bounded before they are multiplied, so no header overflows them.
 constexpr int bmpFileHeaderSize = 14;
+constexpr int bmpCoreHeaderSize = 12; // the smallest info header, OS/2's
 constexpr quint32 biRgb = 0;
 constexpr quint32 biRle8 = 1;
 constexpr quint32 biRle4 = 2;
@@ -65,7 +66,7 @@ quint16 le16(const QByteArray& data, qint64 at) {
 
 // False when data is no BMP or its header is cut short; Qt refuses those itself.
 bool readBmpHeader(const QByteArray& data, BmpHeader& header) {
-    if (data.size() < bmpFileHeaderSize + 16 || !data.startsWith("BM"))
+    if (data.size() < bmpFileHeaderSize + bmpCoreHeaderSize || !data.startsWith("BM"))
         return false;
     header.pixelOffset = le32(data, 10);
     header.infoSize = le32(data, 14);
@@ -165,6 +166,17 @@ Refusal checkBmpRleComplete(const QByteArray& data, const BmpHeader& header) {
 
 // For a BMP file, refuses what Qt's reader would only half read, and sides too long to hold.
 Refusal checkBmpData(const QByteArray& data) {
+    // Qt's reader takes a file that ends inside its headers, or whose pixels would start beyond its end,
+    // and leaves the pixels unset: what shows is whatever that memory held. (An info header claiming fewer
+    // than 12 bytes is read as the 12-byte one.)
+    if (data.startsWith("BM")) {
+        const qint64 infoSize =
+            std::max<qint64>(data.size() >= bmpFileHeaderSize + 4 ? le32(data, 14) : 0, bmpCoreHeaderSize);
+        if (bmpFileHeaderSize + infoSize > data.size())
+            return QStringLiteral("the file ends inside its header");
+        if (le32(data, 10) > quint64(data.size()))
+            return QStringLiteral("its pixels would start beyond the end of the file");
+    }
     BmpHeader header;
     if (!readBmpHeader(data, header) || header.width <= 0 || header.height == 0)
         return std::nullopt; // not a BMP, or one that Qt refuses itself

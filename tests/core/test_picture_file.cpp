@@ -212,6 +212,22 @@ INSTANTIATE_TEST_SUITE_P(
                         return file;
                     },
                     rowsMissing},
+        // Found by fuzzing: Qt's reader took these, with pixels it never set (a new picture each read).
+        RefusedCase{"HeaderCutShort", [] { return sprite().left(30); }, "the file ends inside its header"},
+        RefusedCase{"PixelsBeyondTheEndOfTheFile",
+                    [] {
+                        return QByteArray::fromHex(
+                            "424d4200000000310000fe3711000000000000003e0008f80100010000"
+                            "0000");
+                    },
+                    "its pixels would start beyond the end of the file"},
+        RefusedCase{"PixelOffsetBeyondTheEndOfTheFile",
+                    [] {
+                        QByteArray file = sprite();
+                        putLe32(file, 10, quint32(file.size() + 1));
+                        return file;
+                    },
+                    "its pixels would start beyond the end of the file"},
         // A 1-bit picture whose palette has one colour while its pixels use two.
         RefusedCase{"PixelsBeyondAOneColourPalette",
                     [] {
