@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang (into build-fuzz/), writes their seed corpus, adds the BMP Suite
 # pictures from ../shared/test-pictures when they are there, and runs each target for FUZZ_SECONDS seconds
-# (default 60), several at once where there are several processors. Any finding (a crash, a sanitizer report, a failed check) fails the script; the input that
-# caused it is left in build-fuzz/findings/.
+# (default 60), several at once where there are several processors. Any finding (a crash, a sanitizer report,
+# a failed check) fails the script; the input that caused it is left in build-fuzz/findings/.
 # Usage: scripts/fuzz.sh [target...]      e.g. FUZZ_SECONDS=3600 scripts/fuzz.sh fuzz_open_picture
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)

@@ -686,19 +686,16 @@ bool replaceInFolder(const QString& target, const QString& shownName, const QByt
     // Where a rename cannot replace a file that is open (systems before Windows 10, FAT, network folders,
     // Wine): MoveFileExW, one rename too, replaces a file nobody holds open. The writers' lock holds nothing
     // open; a reader that has the file open for a moment (a window showing it) is given that moment.
-    DWORD moveError = ERROR_SUCCESS;
     for (int pause = 1; pause <= movePauseLimitMs; pause *= 2) {
         if (MoveFileExW(wideTemporary.c_str(), wideTarget.c_str(),
                         MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
             return true;
-        moveError = GetLastError();
-        if (!existing || (moveError != ERROR_ACCESS_DENIED && moveError != ERROR_SHARING_VIOLATION))
-            break;
+        const DWORD moveError = GetLastError();
+        const bool heldOpen =
+            existing && (moveError == ERROR_ACCESS_DENIED || moveError == ERROR_SHARING_VIOLATION);
+        if (!heldOpen)
+            return discard(QStringLiteral("Cannot replace %1: %2")); // the move's error is still the last
         QThread::msleep(pause);
-    }
-    if (!existing || (moveError != ERROR_ACCESS_DENIED && moveError != ERROR_SHARING_VIOLATION)) {
-        SetLastError(moveError);
-        return discard(QStringLiteral("Cannot replace %1: %2"));
     }
     // Held open for longer by a program that lets others delete it: only ReplaceFileW can put the new file
     // in its place. It takes two steps, the old file moved to a name of ours first, so a kill between them

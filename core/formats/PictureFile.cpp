@@ -64,7 +64,7 @@ quint16 le16(const QByteArray& data, qint64 at) {
     return qFromLittleEndian<quint16>(data.constData() + at);
 }
 
-// False when data is no BMP or its header is cut short; Qt refuses those itself.
+// False when data is no BMP or its header is cut short (which checkBmpData refuses before Qt sees it).
 bool readBmpHeader(const QByteArray& data, BmpHeader& header) {
     if (data.size() < bmpFileHeaderSize + bmpCoreHeaderSize || !data.startsWith("BM"))
         return false;
